@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/deps.sh g++ cmake make libgtest-dev libbenchmark-dev freeglut3-dev libglu1-mesa-dev \
-    xvfb xdotool x11-utils imagemagick libfaketime
+    libx11-dev xvfb xdotool x11-utils imagemagick libfaketime
 
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

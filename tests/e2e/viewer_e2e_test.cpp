@@ -1,0 +1,353 @@
+// The real terrain-viewer on a real X server, driven by real key presses and
+// drags, observed through its stdout, exit status, window and pixels.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "tests/e2e/session.h"
+#include "tests/matrix.h"
+#include "tests/reference_terrain.h"
+
+static const char *const BANNER =
+    "GEO27 - TK4 - Fractal Mountain\n"
+    "INPUTS:\n"
+    "Left Mouse Button  - Click/Hold to Rotate Camera Azimuth/Elevation\n"
+    "Right Mouse Button - Click/Hold to Zoom (Up/Down) or Twist (Left/Right)\n"
+    "'1' to '6'         - Set Level of Detail / Subdivision\n"
+    "Up and Down Arrows - Increase/Decrease the H Value (Roughness)\n"
+    "'c' or 'C'         - Toggle Colored Mountain (1-unit only)\n"
+    "'m' or 'M'         - Toggle Mountain / Landscape (1-unit only)\n"
+    "'q' or 'Q'         - Quit Program\n";
+
+struct Camera {
+    int azimuth, elevation, twist;
+    double zoom;
+};
+
+class Viewer : public ::testing::Test {
+protected:
+    Session s;
+    int px = 0, py = 0;   // where the test last put the pointer, window pixels
+
+    void TearDown() override { endSession(s); }
+
+    // The fixed clock gives a known terrain whose level-1 peak is white, so
+    // that settle() always sees colouring change the picture.
+    void start(bool fixedClock = true, std::vector<std::string> args = {})
+    {
+        startSession(s, args, fixedClock);
+    }
+
+    void quitWith(const char *key)
+    {
+        xdo(s, std::string("key ") + key);
+        ASSERT_TRUE(waitForExit(s)) << "viewer still running after '" << key << "'";
+        EXPECT_EQ(s.status, 0);
+        EXPECT_EQ(readStdout(s), BANNER);
+    }
+
+    // Gives the drag a known last position without moving the camera: a
+    // middle-button drag reaches the motion handler with no drag mode.
+    void primePointer(int x, int y)
+    {
+        std::ostringstream cmd;
+        cmd << "mousemove --window %W " << x << " " << y - 1 << " mousedown 2 mousemove --window %W " << x << " " << y
+            << " mouseup 2";
+        xdo(s, cmd.str());
+        px = x;
+        py = y;
+    }
+
+    // n motion events of (dx, dy) pixels each, in one xdotool run.
+    void moves(int dx, int dy, int n)
+    {
+        std::ostringstream cmd;
+        for (int k = 0; k < n; k++) {
+            px += dx;
+            py += dy;
+            cmd << " mousemove --window %W " << px << " " << py;
+        }
+        xdo(s, cmd.str());
+    }
+
+    void button(const char *action, int xButton)
+    {
+        xdo(s, std::string(action) + " " + std::to_string(xButton));
+    }
+
+    // The lit box of the fixed-clock level-1 mountain seen by a camera,
+    // from the reference heights and a projection composed here.
+    static void expectedBox(std::uint32_t seed, const Camera &c, int width, int height, Census &box)
+    {
+        float z[3][3];
+        referenceLevelOneMountain(seed, 0.6f, z);
+        Mat4 m = cameraMatrix(c.azimuth, c.elevation, c.twist, c.zoom);
+        double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        for (int r = 0; r < 3; r++) {
+            for (int col = 0; col < 3; col++) {
+                double wx, wy;
+                project(m, -1.0 + col, 1.0 - r, z[r][col], width, height, wx, wy);
+                minX = std::min(minX, wx);
+                maxX = std::max(maxX, wx);
+                minY = std::min(minY, wy);
+                maxY = std::max(maxY, wy);
+            }
+        }
+        box.minX = std::max(0, static_cast<int>(std::floor(minX)));
+        box.maxX = std::min(width - 1, static_cast<int>(std::floor(maxX)));
+        box.minY = std::max(0, static_cast<int>(std::floor(minY)));
+        box.maxY = std::min(height - 1, static_cast<int>(std::floor(maxY)));
+    }
+
+    static bool boxMatches(const Census &got, const Census &want, int tolerance = 2)
+    {
+        return std::abs(got.minX - want.minX) <= tolerance && std::abs(got.maxX - want.maxX) <= tolerance &&
+               std::abs(got.minY - want.minY) <= tolerance && std::abs(got.maxY - want.maxY) <= tolerance;
+    }
+
+    // Which second the fixed-clock viewer read: the start second, or the
+    // next one on a slow start.
+    std::uint32_t seedShown(const Image &img)
+    {
+        Census got = census(img);
+        for (std::uint32_t seed : {FIXED_SEED, FIXED_SEED + 1}) {
+            Census want;
+            expectedBox(seed, {30, 60, 0, -11.0}, img.width, img.height, want);
+            if (boxMatches(got, want))
+                return seed;
+        }
+        ADD_FAILURE() << "the first frame matches no fixed-clock seed: box x " << got.minX << ".." << got.maxX
+                      << " y " << got.minY << ".." << got.maxY;
+        return 0;
+    }
+
+    void expectCamera(std::uint32_t seed, const Image &img, const Camera &c)
+    {
+        Census got = census(img), want;
+        expectedBox(seed, c, img.width, img.height, want);
+        EXPECT_TRUE(boxMatches(got, want))
+            << "camera " << c.azimuth << " " << c.elevation << " " << c.twist << " " << c.zoom << ": box x "
+            << got.minX << ".." << got.maxX << " y " << got.minY << ".." << got.maxY << ", expected x " << want.minX
+            << ".." << want.maxX << " y " << want.minY << ".." << want.maxY;
+    }
+};
+
+static int distinctColours(const Image &img)
+{
+    std::set<std::uint32_t> colours(img.px.begin(), img.px.end());
+    return static_cast<int>(colours.size());
+}
+
+TEST_F(Viewer, StartsWithBannerTitleAndSizeAndQuitsWithStatusZero)
+{
+    start(false, {"--no-such-option", "extra", "words"});
+    int width = 0, height = 0;
+    windowSize(s, width, height);
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(readStdout(s), BANNER);   // written before the window, once
+    Census c = census(capture(s));
+    EXPECT_GT(c.green, 20000);          // an uncoloured, lit mountain
+    EXPECT_EQ(c.warm + c.white + c.outline, 0);
+    EXPECT_LE(distinctColours(capture(s)), 12);   // level 1: eight flat facets and black
+    quitWith("q");
+}
+
+TEST_F(Viewer, UpperCaseQuitsToo)
+{
+    start();
+    quitWith("Q");
+}
+
+TEST_F(Viewer, CloseRequestFromTheWindowSystemEndsTheProcess)
+{
+    start();
+    requestClose(s);
+    ASSERT_TRUE(waitForExit(s));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(readStdout(s), BANNER);
+}
+
+TEST_F(Viewer, FirstFrameIsTheMountainSeededFromTheClock)
+{
+    start();
+    Image img = settle(s);
+    EXPECT_NE(seedShown(img), 0u);
+}
+
+TEST_F(Viewer, LevelKeysChangeTheMeshOnlyWhenTheLevelChanges)
+{
+    start();
+    Image level1 = settle(s);
+    xdo(s, "key 1 7 8 9 0 x");
+    EXPECT_LE(differingPixels(settle(s), level1), 0) << "same level or unused keys changed the picture";
+    xdo(s, "key 4");
+    Image level4 = waitForChange(s, level1);
+    level4 = settle(s);
+    EXPECT_GT(distinctColours(level4), 4 * distinctColours(level1));
+    xdo(s, "key 4");
+    EXPECT_EQ(differingPixels(settle(s), level4), 0);
+    xdo(s, "key 6");
+    waitForChange(s, level4);
+    EXPECT_GT(distinctColours(settle(s)), distinctColours(level4));
+}
+
+TEST_F(Viewer, ColouringShowsThreeBandsWithoutRegenerating)
+{
+    start();
+    xdo(s, "key 6");
+    Image plain = settle(s);
+    xdo(s, "key c");
+    Image coloured = waitFor(s, [](const Image &img) { return census(img).warm > 0; }, "colouring");
+    coloured = settle(s, true);
+    Census c = census(coloured);
+    EXPECT_GT(c.warm, 1000) << "brown low ground";
+    EXPECT_GT(c.green, 1000) << "green slopes";
+    EXPECT_GT(c.white, 300) << "white peak";
+    EXPECT_EQ(c.lit, census(plain).lit);   // the same terrain, recoloured
+    xdo(s, "key C");
+    Image back = waitFor(s, [](const Image &img) { return census(img).warm == 0; }, "colouring off");
+    EXPECT_EQ(differingPixels(back, plain), 0);
+}
+
+TEST_F(Viewer, LandscapeModeHasOutlinesAndMountainModeNone)
+{
+    start();
+    Image level1 = settle(s);
+    xdo(s, "key 4");
+    waitForChange(s, level1);
+    Image mountain = settle(s);
+    EXPECT_EQ(census(mountain).outline, 0);
+    xdo(s, "key m");
+    Image landscape = waitFor(s, [](const Image &img) { return census(img).outline > 200; }, "outlines");
+    // A landscape has no single peak: its top edge sits well below the mountain's.
+    EXPECT_GT(census(settle(s)).minY, census(mountain).minY + 40);
+    xdo(s, "key M");
+    Image back = waitFor(s, [](const Image &img) { return census(img).outline == 0; }, "outlines gone");
+    EXPECT_LT(census(back).minY, census(landscape).minY);
+}
+
+TEST_F(Viewer, ArrowKeysStepHAndRefusedStepsChangeNothing)
+{
+    start();
+    Image before = settle(s);
+    xdo(s, "key 3");
+    waitForChange(s, before);
+    before = settle(s);
+    for (int k = 0; k < 6; k++) {   // 0.6 up to 1.8
+        xdo(s, "key Up");
+        before = waitForChange(s, before);
+        before = settle(s);
+    }
+    xdo(s, "key Up Left Right Home F1");   // 2.0 refused; other special keys do nothing
+    EXPECT_EQ(differingPixels(settle(s), before), 0);
+    for (int k = 0; k < 8; k++) {   // 1.8 down to 0.2
+        xdo(s, "key Down");
+        before = waitForChange(s, before);
+        before = settle(s);
+    }
+    xdo(s, "key Down");   // about 0: refused
+    EXPECT_EQ(differingPixels(settle(s), before), 0);
+}
+
+TEST_F(Viewer, LeftDragTurnsByThreeDegreesPerEvent)
+{
+    start();
+    Image first = settle(s);
+    std::uint32_t seed = seedShown(first);
+    primePointer(300, 300);
+    EXPECT_EQ(differingPixels(settle(s), first), 0) << "a middle-button drag moved the camera";
+    button("mousedown", 1);
+    moves(1, 0, 40);                 // azimuth 30 - 120
+    expectCamera(seed, settle(s), {-90, 60, 0, -11.0});
+    moves(0, 1, 10);                 // elevation 60 + 30
+    expectCamera(seed, settle(s), {-90, 90, 0, -11.0});
+    moves(0, -1, 10);
+    moves(1, 0, 79);
+    moves(150, 0, 1);                // a long move is still one step: 120 in all
+    button("mouseup", 1);
+    EXPECT_LE(differingPixels(settle(s), first), 40) << "azimuth -330 should look like 30";
+}
+
+TEST_F(Viewer, RightDragTwistsAndZoomsBetweenTheLimits)
+{
+    start();
+    std::uint32_t seed = seedShown(settle(s));
+    primePointer(300, 300);
+    button("mousedown", 3);
+    moves(0, 1, 10);                 // -11 to -16
+    Image far = settle(s);
+    expectCamera(seed, far, {30, 60, 0, -16.0});
+    moves(0, 1, 6);                  // at the limit: nothing
+    EXPECT_EQ(differingPixels(settle(s), far), 0);
+    moves(1, 0, 30);                 // twist 90, seen whole from afar
+    expectCamera(seed, settle(s), {30, 60, 90, -16.0});
+    moves(0, -1, 20);                // -16 to -6
+    Image near = settle(s);
+    expectCamera(seed, near, {30, 60, 90, -6.0});
+    moves(0, -1, 4);
+    EXPECT_EQ(differingPixels(settle(s), near), 0);
+    button("mouseup", 3);
+    EXPECT_GT(census(near).lit, 4 * census(far).lit);
+}
+
+TEST_F(Viewer, BothButtonsHandTheDragOver)
+{
+    start();
+    std::uint32_t seed = seedShown(settle(s));
+    primePointer(300, 300);
+    button("mousedown", 1);
+    button("mousedown", 3);
+    moves(1, 0, 10);                 // left came first: azimuth 30 - 30
+    button("mouseup", 1);
+    moves(1, 0, 10);                 // right takes over: twist 30
+    button("mousedown", 1);
+    moves(0, -1, 4);                 // right keeps it: zoom -11 + 2
+    button("mouseup", 3);
+    moves(0, 1, 5);                  // back to left: elevation 60 + 15
+    button("mouseup", 1);
+    expectCamera(seed, settle(s), {0, 75, 30, -9.0});
+}
+
+TEST_F(Viewer, MiddleButtonAndWheelEndADragAndThePointerMayLeave)
+{
+    start();
+    std::uint32_t seed = seedShown(settle(s));
+    primePointer(300, 300);
+    button("mousedown", 1);
+    moves(1, 0, 5);                  // azimuth 15
+    xdo(s, "click 2");               // middle release ends the drag
+    moves(1, 0, 10);
+    button("mouseup", 1);
+    expectCamera(seed, settle(s), {15, 60, 0, -11.0});
+    button("mousedown", 3);
+    xdo(s, "click 5");               // wheel: GLUT buttons 3 and 4 end it too
+    moves(0, 1, 5);
+    button("mouseup", 3);
+    expectCamera(seed, settle(s), {15, 60, 0, -11.0});
+    // A left drag that leaves the window keeps turning until release outside.
+    button("mousedown", 1);
+    moves(200, 0, 1);                // x 500
+    moves(200, 0, 2);                // x 700 and 900: outside the 600-pixel window
+    button("mouseup", 1);
+    expectCamera(seed, settle(s), {6, 60, 0, -11.0});
+}
+
+TEST_F(Viewer, ResizeStretchesThePictureAndKeepsTheCamera)
+{
+    start();
+    Image square = settle(s);
+    std::uint32_t seed = seedShown(square);
+    xdo(s, "windowsize --sync %W 900 600");
+    Image wide = waitFor(s, [](const Image &img) { return img.width == 900 && census(img).lit > 0; }, "900 x 600");
+    wide = settle(s);
+    ASSERT_EQ(wide.width, 900);
+    expectCamera(seed, wide, {30, 60, 0, -11.0});   // the same view, 1.5 times wider
+    Census a = census(square), b = census(wide);
+    EXPECT_NEAR((b.maxX - b.minX) / double(a.maxX - a.minX), 1.5, 0.02);
+    EXPECT_NEAR(b.maxY - b.minY, a.maxY - a.minY, 2);
+    xdo(s, "windowsize --sync %W 600 600");
+    waitFor(s, [](const Image &img) { return img.width == 600; }, "600 x 600");
+    EXPECT_EQ(differingPixels(settle(s), square), 0);
+}

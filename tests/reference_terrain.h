@@ -1,0 +1,34 @@
+// The level-1 mountain worked out from the synthesis rules alone, with the
+// independent random model: nine heights for a seed and H.
+#ifndef TESTS_REFERENCE_TERRAIN_H
+#define TESTS_REFERENCE_TERRAIN_H
+
+#include <cmath>
+
+#include "tests/reference_random.h"
+
+// z[row][col] for rows and columns 0, 32, 64 (x = -1 + col/32, y = 1 - row/32).
+inline void referenceLevelOneMountain(std::uint32_t seed, float h, float z[3][3])
+{
+    ReferenceRandom ref(seed);
+    float spread = static_cast<float>(0.3f * std::pow(0.5, double(h) * 0.5));
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            z[r][c] = 0.0f;
+    // Corners are 0, so each mean is 0: top, left, bottom, right, centre.
+    const int order[5][2] = {{0, 1}, {1, 0}, {2, 1}, {1, 2}, {1, 1}};
+    for (const auto &v : order)
+        z[v[0]][v[1]] = static_cast<float>(0.0f + ref.gauss(0.0f, spread));
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) {
+            float x = -1.0f + c, y = 1.0f - r;
+            float radius = static_cast<float>(std::sqrt(double(x) * x + double(y) * y));
+            double t = radius > 1.0f ? 0.0 : 2.0 * (1.0 - radius);
+            double diff = t - z[r][c];
+            float s = static_cast<float>(std::fabs(diff) * 0.3 / (double(h) + 1.0));
+            z[r][c] = static_cast<float>(z[r][c] + ref.gauss(static_cast<float>(diff), s));
+        }
+    }
+}
+
+#endif
