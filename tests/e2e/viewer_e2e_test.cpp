@@ -2,6 +2,8 @@
 // drags, observed through its stdout, exit status, window and pixels.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -350,4 +352,88 @@ TEST_F(Viewer, ResizeStretchesThePictureAndKeepsTheCamera)
     xdo(s, "windowsize --sync %W 600 600");
     waitFor(s, [](const Image &img) { return img.width == 600; }, "600 x 600");
     EXPECT_EQ(differingPixels(settle(s), square), 0);
+}
+
+static long residentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return -1;
+}
+
+// Sends a random mix of at least `count` X events: keys (press and release),
+// motion inside and far outside the window, presses and releases of all
+// three buttons, wheel clicks and resizes. Returns the colouring it leaves.
+static bool storm(Session &s, std::uint32_t seed, int count, bool coloured, int &xEvents)
+{
+    std::mt19937 rng(seed);
+    const char *const keys[] = {"1", "2", "3", "4", "5", "6", "c", "C", "m", "M", "Up", "Down",
+                                "Left", "F5", "x", "7", "0", "space", "Escape", "Home"};
+    int commands = 0;
+    xEvents = 0;
+    std::ostringstream chunk;
+    auto flush = [&] {
+        if (commands > 0)
+            xdo(s, chunk.str());
+        chunk.str("");
+        commands = 0;
+    };
+    while (xEvents < count) {
+        int kind = static_cast<int>(rng() % 20);
+        if (kind < 7) {
+            const char *key = keys[rng() % (sizeof keys / sizeof keys[0])];
+            if (key[0] == 'c' || key[0] == 'C')
+                coloured = !coloured;
+            chunk << " key " << key;
+            xEvents += 2;
+        } else if (kind < 14) {
+            chunk << " mousemove --window %W -- " << static_cast<int>(rng() % 1000) - 200 << " "
+                  << static_cast<int>(rng() % 1000) - 200;
+            xEvents += 1;
+        } else if (kind < 18) {
+            chunk << (rng() % 2 ? " mousedown " : " mouseup ") << 1 + rng() % 3;
+            xEvents += 1;
+        } else if (kind < 19) {
+            chunk << " click " << 4 + rng() % 2;
+            xEvents += 2;
+        } else {
+            chunk << " windowsize %W " << 1 + rng() % 1000 << " " << 1 + rng() % 900;
+            xEvents += 1;
+        }
+        if (++commands == 100)
+            flush();
+    }
+    flush();
+    xdo(s, "mouseup 1 mouseup 2 mouseup 3 windowsize --sync %W 600 600 key 6");
+    return coloured;
+}
+
+TEST_F(Viewer, SurvivesAStormOfThousandsOfEventsWithoutGrowing)
+{
+    start();
+    xdo(s, "key 6");
+    Image level6 = settle(s);
+    // A first, shorter storm takes every path once (landscape lines, colours,
+    // window sizes), so the driver's one-time buffers and compiled shaders
+    // are in place before the measured one.
+    int warmEvents = 0, xEvents = 0;
+    bool coloured = storm(s, 1, 600, false, warmEvents);
+    settle(s, coloured);
+    const long before = residentKb(s.viewer);
+    ASSERT_GT(before, 0);
+    coloured = storm(s, 424242, 2500, coloured, xEvents);
+    Image after = settle(s, coloured);
+    EXPECT_EQ(after.width, 600);
+    EXPECT_GT(census(after).lit, census(level6).lit / 4);   // still drawing a terrain
+    const long grown = residentKb(s.viewer) - before;
+    std::printf("storm: %d X events after %d warm-up; resident %ld kB before, %+ld kB after\n", xEvents,
+                warmEvents, before, grown);
+    EXPECT_LE(grown, 8 * 1024);
+    quitWith("q");
 }
