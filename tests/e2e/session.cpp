@@ -203,9 +203,18 @@ Image capture(Session &s)
     img.width = a.width;
     img.height = a.height;
     img.px.resize(static_cast<size_t>(a.width) * a.height);
-    for (int y = 0; y < a.height; y++)
-        for (int xx = 0; xx < a.width; xx++)
-            img.px[y * a.width + xx] = static_cast<std::uint32_t>(XGetPixel(x, xx, y)) & 0xFFFFFFu;
+    if (x->bits_per_pixel == 32 && x->byte_order == LSBFirst) {
+        for (int y = 0; y < a.height; y++) {
+            std::memcpy(&img.px[static_cast<size_t>(y) * a.width], x->data + static_cast<size_t>(y) * x->bytes_per_line,
+                        static_cast<size_t>(a.width) * 4);
+            for (int xx = 0; xx < a.width; xx++)
+                img.px[y * a.width + xx] &= 0xFFFFFFu;
+        }
+    } else {
+        for (int y = 0; y < a.height; y++)
+            for (int xx = 0; xx < a.width; xx++)
+                img.px[y * a.width + xx] = static_cast<std::uint32_t>(XGetPixel(x, xx, y)) & 0xFFFFFFu;
+    }
     XDestroyImage(x);
     return img;
 }

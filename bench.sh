@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Measures synthesis against its random-number floor, drawing against a bare
+# immediate-mode loop on Mesa, and the real viewer's key and drag latency,
+# and checks the ratio targets. Exit status is non-zero if one is missed.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/deps.sh g++ cmake make libgtest-dev libbenchmark-dev freeglut3-dev libglu1-mesa-dev \
+    libx11-dev libxtst-dev xvfb xdotool libfaketime
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTERRAIN_BUILD_BENCH=ON -DTERRAIN_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc)" >/dev/null
+
+reps=(--benchmark_repetitions="${BENCH_REPETITIONS:-7}" --benchmark_report_aggregates_only=true)
+out=build-bench/results
+mkdir -p "$out"
+echo "== synthesis vs its deviate floor (medians of ${BENCH_REPETITIONS:-7} runs)"
+build-bench/bench/bench_synthesis "${reps[@]}" | tee "$out/synthesis.txt" | grep -E '_median'
+echo "== drawTerrain vs the bare immediate-mode loop on Mesa (medians)"
+tests/with-xvfb.sh build-bench/bench/bench_draw "${reps[@]}" | tee "$out/draw.txt" | grep -E '_median'
+echo "== the real viewer under Xvfb"
+build-bench/bench/viewer_latency | grep '^level 6'
+
+status=0
+# A counter's value from the median row of a benchmark: counter NAME ROW-PATTERN FILE.
+counter() { grep -E "$2.*_median" "$3" | sed -E "s/.*$1=([0-9.]+).*/\1/"; }
+for mode in 0 1; do
+    r=$(counter vs_floor "level:6/mountain:$mode/" "$out/synthesis.txt")
+    awk -v r="$r" 'BEGIN { exit !(r <= 1.5) }' && verdict=met || { verdict=MISSED; status=1; }
+    echo "target: level-6 synthesis (mountain $mode) at most 1.5 x its floor: $r, $verdict"
+done
+worst=$(grep -E '_median' "$out/draw.txt" | sed -E 's/.*vs_bare=([0-9.]+).*/\1/' | sort -g | tail -n1)
+awk -v r="$worst" 'BEGIN { exit !(r <= 1.1) }' && verdict=met || { verdict=MISSED; status=1; }
+echo "target: drawTerrain at most 1.1 x the bare loop at every level and mode: worst $worst, $verdict"
+exit $status
