@@ -23,7 +23,7 @@ cmake --build build-sanitize -j "$jobs"
 # The end-to-end tests drive the released viewer, above; here the code runs
 # in-process, where any sanitizer report fails the test.
 ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0} UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^(Viewer\.|memcheck\.)'
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^(Viewer\.|memcheck\.|run_sh\.)'
 
 echo "== event fuzzer, ${FUZZ_SECONDS:-60} s"
 tools/fuzz.sh "${FUZZ_SECONDS:-60}"
