@@ -36,7 +36,7 @@ protected:
 
     // The fixed clock gives a known terrain whose level-1 peak is white, so
     // that settle() always sees colouring change the picture.
-    void start(bool fixedClock = true, std::vector<std::string> args = {})
+    void start(bool fixedClock = true, std::vector<std::string> args = {"--not-a-glut-option"})
     {
         startSession(s, args, fixedClock);
     }
