@@ -7,6 +7,16 @@
 
 #include "tests/reference_random.h"
 
+// One vertex at (x, y) with fractal height z pulled toward the cone.
+inline float referenceShape(ReferenceRandom &ref, float x, float y, float z, float h)
+{
+    float radius = static_cast<float>(std::sqrt(double(x) * x + double(y) * y));
+    double t = radius > 1.0f ? 0.0 : 2.0 * (1.0 - radius);
+    double diff = t - z;
+    float spread = static_cast<float>(std::fabs(diff) * 0.3 / (double(h) + 1.0));
+    return static_cast<float>(z + ref.gauss(static_cast<float>(diff), spread));
+}
+
 // z[row][col] for rows and columns 0, 32, 64 (x = -1 + col/32, y = 1 - row/32).
 inline void referenceLevelOneMountain(std::uint32_t seed, float h, float z[3][3])
 {
@@ -19,16 +29,9 @@ inline void referenceLevelOneMountain(std::uint32_t seed, float h, float z[3][3]
     const int order[5][2] = {{0, 1}, {1, 0}, {2, 1}, {1, 2}, {1, 1}};
     for (const auto &v : order)
         z[v[0]][v[1]] = static_cast<float>(0.0f + ref.gauss(0.0f, spread));
-    for (int r = 0; r < 3; r++) {
-        for (int c = 0; c < 3; c++) {
-            float x = -1.0f + c, y = 1.0f - r;
-            float radius = static_cast<float>(std::sqrt(double(x) * x + double(y) * y));
-            double t = radius > 1.0f ? 0.0 : 2.0 * (1.0 - radius);
-            double diff = t - z[r][c];
-            float s = static_cast<float>(std::fabs(diff) * 0.3 / (double(h) + 1.0));
-            z[r][c] = static_cast<float>(z[r][c] + ref.gauss(static_cast<float>(diff), s));
-        }
-    }
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            z[r][c] = referenceShape(ref, -1.0f + c, 1.0f - r, z[r][c], h);
 }
 
 #endif

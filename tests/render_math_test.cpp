@@ -8,14 +8,12 @@
 
 TEST(FacetNormal, UnitAndPerpendicularOnSlantedTriangles)
 {
-    struct Case { Point3 a, b, c; Point3 expected; };
-    // Expected by hand: (b - a) x (c - b), normalised.
+    // A unit vector perpendicular to both edges b - a and c - b.
+    struct Case { Point3 a, b, c; };
     const Case cases[] = {
-        // Level ground counter-clockwise from +z: up.
-        {{-1, 1, 0}, {-1, 0, 0}, {0, 0, 0}, {0, 0, 1}},
-        // u = (1, 2, 3), v = (4, 5, 6) - (1, 2, 3) ... from a = 0.
-        {{0, 0, 0}, {1, 2, 3}, {2, 0, 1}, {0, 0, 0}},
-        {{0.5f, -0.25f, 1.0f}, {0.0f, 0.5f, 0.25f}, {-0.75f, 0.0f, 2.0f}, {0, 0, 0}},
+        {{-1, 1, 0}, {-1, 0, 0}, {0, 0, 0}},
+        {{0, 0, 0}, {1, 2, 3}, {2, 0, 1}},
+        {{0.5f, -0.25f, 1.0f}, {0.0f, 0.5f, 0.25f}, {-0.75f, 0.0f, 2.0f}},
     };
     for (const Case &c : cases) {
         Point3 n = facetNormal(c.a, c.b, c.c);

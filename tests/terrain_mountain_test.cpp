@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "terrain/terrain.h"
-#include "tests/reference_random.h"
+#include "tests/reference_terrain.h"
 
 TEST(ConeHeight, CentreCircleAndOutside)
 {
@@ -43,11 +43,7 @@ TEST(ShapeMountain, LevelOnePullsEachVertexInRowMajorOrder)
     for (int r = 0; r < 3; r++) {
         for (int c = 0; c < 3; c++) {
             const Point3 &p = fractal[r][c];
-            double r0 = std::sqrt(double(p.x) * p.x + double(p.y) * p.y);
-            double t = static_cast<float>(r0) > 1.0f ? 0.0 : 2.0 * (1.0 - static_cast<float>(r0));
-            double diff = t - p.z;
-            float spread = static_cast<float>(std::fabs(diff) * 0.3 / (double(h) + 1.0));
-            float expected = static_cast<float>(p.z + ref.gauss(static_cast<float>(diff), spread));
+            float expected = referenceShape(ref, p.x, p.y, p.z, h);
             EXPECT_EQ(heightGrid[r * 32][c * 32].z, expected) << r << "," << c;
         }
     }

@@ -1,14 +1,21 @@
-# Shell helpers for driving the viewer on a private Xvfb: sourced by run.sh
-# and the gallery script. Every wait has a limit and says what it waited for.
+# Shell helpers for driving the viewer on a private Xvfb: sourced by run.sh,
+# the gallery script and the GL tests' wrapper. Every wait has a limit and
+# says what it waited for.
 
-# start_xvfb: starts Xvfb on a free display; sets XVFB_PID and DISPLAY.
+# start_xvfb: starts Xvfb on a free display (-displayfd picks one, so many can
+# run side by side); sets XVFB_PID and DISPLAY.
 start_xvfb() {
+    if ! command -v Xvfb >/dev/null 2>&1; then
+        echo "error: Xvfb is not installed (Debian package xvfb); ./test.sh installs it" >&2
+        return 1
+    fi
     local fd_file
     fd_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
     XVFB_PID=$!
     for _ in $(seq 200); do
         grep -q '^[0-9]' "$fd_file" && break
+        kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.05
     done
     if ! grep -q '^[0-9]' "$fd_file"; then

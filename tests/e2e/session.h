@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,12 +61,28 @@ constexpr std::uint32_t FIXED_SEED = 1767225600u;
 // Runs xdotool with the session's DISPLAY; "%W" in args stands for the window.
 void xdo(Session &s, const std::string &args);
 
+// Sleeps about ms milliseconds; only between polls.
+void pause(int ms);
+
 // The window's current pixels.
 Image capture(Session &s);
 // Polls until the picture differs from `before` by more than `minPixels`.
 Image waitForChange(Session &s, const Image &before, int minPixels = 50);
 // Polls until `done` holds for the picture; fails the test after 20 s.
-template <class Pred> Image waitFor(Session &s, Pred done, const char *what);
+template <class Pred> Image waitFor(Session &s, Pred done, const char *what)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Image img = capture(s);
+    while (!done(img)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "timed out after 20 s waiting for " << what;
+            return img;
+        }
+        pause(10);
+        img = capture(s);
+    }
+    return img;
+}
 
 // After everything sent so far has been handled, the picture of the current
 // state: toggles colouring twice and waits for each toggle to show.
@@ -81,9 +98,5 @@ void windowSize(Session &s, int &width, int &height);
 // Sends the window manager's close request (WM_DELETE_WINDOW).
 void requestClose(Session &s);
 
-// Sleeps about ms milliseconds while polling; only between polls.
-void pause(int ms);
-
-#include "tests/e2e/session_wait.h"
 
 #endif

@@ -185,8 +185,8 @@ TEST_F(Viewer, LevelKeysChangeTheMeshOnlyWhenTheLevelChanges)
     xdo(s, "key 1 7 8 9 0 x");
     EXPECT_LE(differingPixels(settle(s), level1), 0) << "same level or unused keys changed the picture";
     xdo(s, "key 4");
-    Image level4 = waitForChange(s, level1);
-    level4 = settle(s);
+    waitForChange(s, level1);
+    Image level4 = settle(s);
     EXPECT_GT(distinctColours(level4), 4 * distinctColours(level1));
     xdo(s, "key 4");
     EXPECT_EQ(differingPixels(settle(s), level4), 0);
@@ -201,8 +201,8 @@ TEST_F(Viewer, ColouringShowsThreeBandsWithoutRegenerating)
     xdo(s, "key 6");
     Image plain = settle(s);
     xdo(s, "key c");
-    Image coloured = waitFor(s, [](const Image &img) { return census(img).warm > 0; }, "colouring");
-    coloured = settle(s, true);
+    waitFor(s, [](const Image &img) { return census(img).warm > 0; }, "colouring");
+    Image coloured = settle(s, true);
     Census c = census(coloured);
     EXPECT_GT(c.warm, 1000) << "brown low ground";
     EXPECT_GT(c.green, 1000) << "green slopes";
