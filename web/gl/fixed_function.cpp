@@ -1,0 +1,278 @@
+// The CPU half of the browser's GL: matrices, lighting, provoking-vertex
+// colours and primitive assembly into fixed-size buffers, flushed to a sink
+// in submission order. No allocation: the buffers hold a whole level-6 frame.
+#include "web/gl/fixed_function.h"
+
+#include <cmath>
+
+const FfMatrix FF_IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+// Element at row r, column c of a column-major matrix.
+static float &at(FfMatrix &m, int r, int c) { return m.m[c * 4 + r]; }
+static float at(const FfMatrix &m, int r, int c) { return m.m[c * 4 + r]; }
+
+FfMatrix ffMultiply(const FfMatrix &a, const FfMatrix &b)
+{
+    FfMatrix p;
+    for (int i = 0; i < 4; i++) {
+        float a0 = at(a, i, 0), a1 = at(a, i, 1), a2 = at(a, i, 2), a3 = at(a, i, 3);
+        for (int j = 0; j < 4; j++)
+            at(p, i, j) = a0 * at(b, 0, j) + a1 * at(b, 1, j) + a2 * at(b, 2, j) + a3 * at(b, 3, j);
+    }
+    return p;
+}
+
+FfMatrix ffTranslate(const FfMatrix &m, double x, double y, double z)
+{
+    float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
+    FfMatrix t = m;
+    for (int r = 0; r < 4; r++)
+        at(t, r, 3) = at(m, r, 0) * fx + at(m, r, 1) * fy + at(m, r, 2) * fz + at(m, r, 3);
+    return t;
+}
+
+FfMatrix ffRotate(const FfMatrix &m, double angle, double x, double y, double z)
+{
+    // GL keeps the angle and axis as floats; sine and cosine come from the
+    // double of the float angle.
+    float a = static_cast<float>(angle);
+    float s = static_cast<float>(std::sin(a * M_PI / 180.0));
+    float c = static_cast<float>(std::cos(a * M_PI / 180.0));
+    float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
+    FfMatrix r = FF_IDENTITY;
+    // About a coordinate axis the matrix is exact: no 1 - c + c round-off.
+    if (fx == 0.0f && fy == 0.0f && fz != 0.0f) {
+        float sz = fz < 0.0f ? -s : s;
+        at(r, 0, 0) = c; at(r, 1, 1) = c; at(r, 0, 1) = -sz; at(r, 1, 0) = sz;
+    } else if (fy == 0.0f && fz == 0.0f && fx != 0.0f) {
+        float sx = fx < 0.0f ? -s : s;
+        at(r, 1, 1) = c; at(r, 2, 2) = c; at(r, 1, 2) = -sx; at(r, 2, 1) = sx;
+    } else if (fx == 0.0f && fz == 0.0f && fy != 0.0f) {
+        float sy = fy < 0.0f ? -s : s;
+        at(r, 0, 0) = c; at(r, 2, 2) = c; at(r, 0, 2) = sy; at(r, 2, 0) = -sy;
+    } else {
+        float len = std::sqrt(fx * fx + fy * fy + fz * fz);
+        if (len == 0.0f)
+            return m;
+        fx /= len; fy /= len; fz /= len;
+        float k = 1.0f - c;
+        at(r, 0, 0) = k * fx * fx + c;      at(r, 0, 1) = k * fx * fy - fz * s; at(r, 0, 2) = k * fz * fx + fy * s;
+        at(r, 1, 0) = k * fx * fy + fz * s; at(r, 1, 1) = k * fy * fy + c;      at(r, 1, 2) = k * fy * fz - fx * s;
+        at(r, 2, 0) = k * fz * fx - fy * s; at(r, 2, 1) = k * fy * fz + fx * s; at(r, 2, 2) = k * fz * fz + c;
+    }
+    return ffMultiply(m, r);
+}
+
+FfMatrix ffPerspective(const FfMatrix &m, double fovy, double aspect, double zNear, double zFar)
+{
+    // Built in double, as GLU does, and rounded to float when multiplied in.
+    double half = fovy / 2.0 * M_PI / 180.0;
+    double depth = zFar - zNear;
+    double f = std::cos(half) / std::sin(half);
+    FfMatrix p = {};
+    at(p, 0, 0) = static_cast<float>(f / aspect);
+    at(p, 1, 1) = static_cast<float>(f);
+    at(p, 2, 2) = static_cast<float>(-(zFar + zNear) / depth);
+    at(p, 2, 3) = static_cast<float>(-2.0 * zNear * zFar / depth);
+    at(p, 3, 2) = -1.0f;
+    return ffMultiply(m, p);
+}
+
+static float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3],
+                  FfRgba ambient, FfRgba diffuse)
+{
+    float vp[3];
+    const float *p = l.lightPosition;
+    if (p[3] != 0.0f) {
+        for (int k = 0; k < 3; k++)
+            vp[k] = p[k] / p[3] - eye[k];
+    } else {
+        for (int k = 0; k < 3; k++)
+            vp[k] = p[k];
+    }
+    float len = std::sqrt(vp[0] * vp[0] + vp[1] * vp[1] + vp[2] * vp[2]);
+    float nDotVp = 0.0f;
+    if (len > 0.0f)
+        nDotVp = (normal[0] * vp[0] + normal[1] * vp[1] + normal[2] * vp[2]) / len;
+    if (nDotVp < 0.0f)
+        nDotVp = 0.0f;
+    FfRgba c;
+    c.r = clamp01(ambient.r * l.sceneAmbient.r + (ambient.r * l.lightAmbient.r + nDotVp * diffuse.r * l.lightDiffuse.r));
+    c.g = clamp01(ambient.g * l.sceneAmbient.g + (ambient.g * l.lightAmbient.g + nDotVp * diffuse.g * l.lightDiffuse.g));
+    c.b = clamp01(ambient.b * l.sceneAmbient.b + (ambient.b * l.lightAmbient.b + nDotVp * diffuse.b * l.lightDiffuse.b));
+    c.a = clamp01(diffuse.a);
+    return c;
+}
+
+std::uint8_t ffToByte(float c)
+{
+    return static_cast<std::uint8_t>(clamp01(c) * 255.0f + 0.5f);
+}
+
+// Sized for the largest frame the viewer draws: 8,192 triangles and 4,096
+// four-segment loops; a larger one is drawn in several flushes.
+enum { MAX_VERTICES = 8192 * 3 + 4096 * 8, MAX_RUNS = 8192 + 1 };
+static FfVertex vertices[MAX_VERTICES];
+static int vertexCount;
+static FfRun runs[MAX_RUNS];
+static int runCount;
+static FfDrawSink sink;
+
+static FfMatrix modelview, projection;
+static int projectionSelected;
+static int lighting, colorMaterial, smooth, localViewer;
+static FfLighting light;
+static FfRgba current, matAmbient, matDiffuse;
+static float normal[3];
+
+// The primitive under way between ffBegin and ffEnd.
+static int inPolygon, inPrimitive, primitiveVertices;
+static FfVertex firstVertex, previousVertex;
+
+void ffReset()
+{
+    vertexCount = runCount = 0;
+    modelview = projection = FF_IDENTITY;
+    projectionSelected = 0;
+    lighting = colorMaterial = localViewer = 0;
+    smooth = 1;
+    light.sceneAmbient = {0.2f, 0.2f, 0.2f, 1.0f};
+    light.lightAmbient = {0.0f, 0.0f, 0.0f, 1.0f};
+    light.lightDiffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.lightPosition[0] = 0.0f; light.lightPosition[1] = 0.0f;
+    light.lightPosition[2] = 1.0f; light.lightPosition[3] = 0.0f;
+    current = {1.0f, 1.0f, 1.0f, 1.0f};
+    matAmbient = {0.2f, 0.2f, 0.2f, 1.0f};
+    matDiffuse = {0.8f, 0.8f, 0.8f, 1.0f};
+    normal[0] = 0.0f; normal[1] = 0.0f; normal[2] = 1.0f;
+    inPrimitive = 0;
+}
+
+void ffSetSink(FfDrawSink s) { sink = s; }
+
+void ffMatrixMode(int p) { projectionSelected = p; }
+void ffLoadMatrix(const FfMatrix &m) { (projectionSelected ? projection : modelview) = m; }
+const FfMatrix &ffCurrentMatrix() { return projectionSelected ? projection : modelview; }
+
+void ffSetLighting(int on) { lighting = on; }
+void ffSetSmooth(int on) { smooth = on; }
+void ffSetLocalViewer(int local) { localViewer = local; }
+
+void ffSetColorMaterial(int on)
+{
+    colorMaterial = on;
+    if (on)
+        matAmbient = matDiffuse = current;
+}
+
+static FfRgba rgba(const float v[4]) { return FfRgba{v[0], v[1], v[2], v[3]}; }
+void ffSetLightAmbient(const float v[4]) { light.lightAmbient = rgba(v); }
+void ffSetLightDiffuse(const float v[4]) { light.lightDiffuse = rgba(v); }
+void ffSetSceneAmbient(const float v[4]) { light.sceneAmbient = rgba(v); }
+
+static void transform(const FfMatrix &m, const float v[4], float out[4])
+{
+    for (int r = 0; r < 4; r++)
+        out[r] = at(m, r, 0) * v[0] + at(m, r, 1) * v[1] + at(m, r, 2) * v[2] + at(m, r, 3) * v[3];
+}
+
+void ffSetLightPosition(const float v[4])
+{
+    transform(modelview, v, light.lightPosition);
+}
+
+void ffColor(float r, float g, float b)
+{
+    current = {r, g, b, 1.0f};
+    if (colorMaterial)
+        matAmbient = matDiffuse = current;
+}
+
+void ffNormal(float x, float y, float z)
+{
+    normal[0] = x; normal[1] = y; normal[2] = z;
+}
+
+void ffFlush()
+{
+    if (vertexCount > 0 && sink)
+        sink(vertices, vertexCount, runs, runCount);
+    vertexCount = runCount = 0;
+}
+
+// Appends one finished primitive of n vertices, each coloured by `colour`
+// (flat) or by its own colour (smooth).
+static void emit(int primitive, const FfVertex *v, int n, const FfVertex *colour)
+{
+    if (vertexCount + n > MAX_VERTICES || (runCount == MAX_RUNS && runs[runCount - 1].primitive != primitive))
+        ffFlush();
+    if (runCount == 0 || runs[runCount - 1].primitive != primitive)
+        runs[runCount++] = FfRun{primitive, vertexCount, 0};
+    for (int k = 0; k < n; k++) {
+        FfVertex out = v[k];
+        if (colour)
+            for (int c = 0; c < 4; c++)
+                out.rgba[c] = colour->rgba[c];
+        vertices[vertexCount++] = out;
+    }
+    runs[runCount - 1].count += n;
+}
+
+void ffBegin(int polygon)
+{
+    inPolygon = polygon;
+    inPrimitive = 1;
+    primitiveVertices = 0;
+}
+
+void ffVertex(float x, float y, float z)
+{
+    if (!inPrimitive)
+        return;
+    const float object[4] = {x, y, z, 1.0f};
+    float eye[4];
+    transform(modelview, object, eye);
+    FfVertex out;
+    transform(projection, eye, out.clip);
+    FfRgba c = current;
+    if (lighting) {
+        float n[3];
+        for (int r = 0; r < 3; r++)
+            n[r] = at(modelview, r, 0) * normal[0] + at(modelview, r, 1) * normal[1] + at(modelview, r, 2) * normal[2];
+        const float e[3] = {eye[0] / eye[3], eye[1] / eye[3], eye[2] / eye[3]};
+        c = ffLitColor(light, e, n, colorMaterial ? current : matAmbient, colorMaterial ? current : matDiffuse);
+    }
+    out.rgba[0] = ffToByte(c.r);
+    out.rgba[1] = ffToByte(c.g);
+    out.rgba[2] = ffToByte(c.b);
+    out.rgba[3] = ffToByte(c.a);
+
+    int k = primitiveVertices++;
+    if (k == 0) {
+        firstVertex = previousVertex = out;
+        return;
+    }
+    if (inPolygon) {
+        // A fan from the first vertex; flat: the first vertex's colour.
+        if (k >= 2) {
+            const FfVertex tri[3] = {firstVertex, previousVertex, out};
+            emit(FF_TRIANGLES, tri, 3, smooth ? nullptr : &firstVertex);
+        }
+    } else {
+        // Flat: each segment takes the colour of its end vertex.
+        const FfVertex seg[2] = {previousVertex, out};
+        emit(FF_LINES, seg, 2, smooth ? nullptr : &out);
+    }
+    previousVertex = out;
+}
+
+void ffEnd()
+{
+    if (inPrimitive && !inPolygon && primitiveVertices >= 2) {
+        const FfVertex seg[2] = {previousVertex, firstVertex};
+        emit(FF_LINES, seg, 2, smooth ? nullptr : &firstVertex);
+    }
+    inPrimitive = 0;
+}

@@ -1,0 +1,103 @@
+// Shared harness for the browser tests: serves the built site, starts
+// Debian's chromium headless with WebGL on SwiftShader, opens the page and
+// waits for its frames. Input goes through the DevTools protocol's own
+// input events, as a user's would.
+'use strict';
+const path = require('path');
+const fs = require('fs');
+const os = require('os');
+const { execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('../serve.js');
+
+const SITE = path.resolve(process.env.WEB_SITE || path.join(__dirname, '../../build-web/site'));
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch (e) { /* try the next */ }
+  }
+  throw new Error('no chromium on PATH (Debian package chromium; or set CHROMIUM)');
+}
+
+async function startBrowser() {
+  const server = await new Promise((resolve) => {
+    const s = serve(SITE, 0, () => resolve(s));
+  });
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--disable-gpu-driver-bug-workarounds', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--disable-quic',
+                '--force-device-scale-factor=1', '--window-size=1400,900'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(), args, headless: true,
+    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-chromium-')),
+    defaultViewport: { width: 1400, height: 900 },
+  });
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  return {
+    browser, base,
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// Opens the page (query e.g. '?seed=5') and waits for its first frame.
+async function openPage(session, query = '') {
+  const page = await session.browser.newPage();
+  page.errors = [];
+  page.consoleLines = [];
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  page.on('console', (m) => page.consoleLines.push({ type: m.type(), text: m.text() }));
+  await page.goto(session.base + query, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+  return page;
+}
+
+// Waits until every event sent so far has been handled and drawn: two
+// animation frames after the page has gone idle.
+async function settle(page) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+// The canvas's pixels, RGB, rows from the top.
+async function canvasPixels(page) {
+  const data = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const copy = document.createElement('canvas');
+    copy.width = c.width;
+    copy.height = c.height;
+    const g = copy.getContext('2d');
+    g.drawImage(c, 0, 0);
+    const rgba = g.getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < rgba.length; i += 4) s += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+    return { width: c.width, height: c.height, rgb: btoa(s) };
+  });
+  return { width: data.width, height: data.height, rgb: Buffer.from(data.rgb, 'base64') };
+}
+
+// Where the canvas's pixel (x, y) is on the page.
+async function canvasOrigin(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { x: r.left, y: r.top };
+  });
+}
+
+// Pixels differing by more than `tolerance` in any channel.
+function differing(a, b, tolerance = 8) {
+  if (a.width !== b.width || a.height !== b.height) throw new Error('sizes differ');
+  let n = 0;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    if (Math.abs(a.rgb[i] - b.rgb[i]) > tolerance || Math.abs(a.rgb[i + 1] - b.rgb[i + 1]) > tolerance ||
+        Math.abs(a.rgb[i + 2] - b.rgb[i + 2]) > tolerance) n++;
+  }
+  return n;
+}
+
+module.exports = { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };

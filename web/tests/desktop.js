@@ -1,0 +1,93 @@
+// The desktop viewer under test beside the page: a private Xvfb, the built
+// terrain-viewer on it with its clock fixed to a seed (libfaketime), input
+// through xdotool and pixels through ImageMagick's import.
+'use strict';
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const VIEWER = path.resolve(process.env.TERRAIN_VIEWER || path.join(__dirname, '../../build/terrain-viewer'));
+const FAKETIME = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1',
+                  '/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1',
+                  '/usr/lib/faketime/libfaketime.so.1'].find((p) => fs.existsSync(p));
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(what, fn, seconds = 20) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > deadline) throw new Error(`timed out after ${seconds} s waiting for ${what}`);
+    await sleep(20);
+  }
+}
+
+// Whether the picture shows height colours: brown (red above green) or white.
+function coloured(img) {
+  let n = 0;
+  for (let i = 0; i < img.rgb.length; i += 3) {
+    const r = img.rgb[i], g = img.rgb[i + 1], b = img.rgb[i + 2];
+    if (r > g + 10 || (r > 120 && g > 120 && b > 120 && Math.abs(r - g) < 20)) n++;
+  }
+  return n > 50;
+}
+
+async function startDesktop(seed) {
+  if (!fs.existsSync(VIEWER)) throw new Error(`no desktop viewer at ${VIEWER} (build it first)`);
+  if (!FAKETIME) throw new Error('libfaketime is not installed (Debian package libfaketime)');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-desktop-'));
+  const fdFile = path.join(dir, 'display');
+  const fd = fs.openSync(fdFile, 'w');
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                     { stdio: ['ignore', 'ignore', 'ignore', fd] });
+  fs.closeSync(fd);
+  const number = await until('Xvfb to start', () => (fs.readFileSync(fdFile, 'utf8').match(/^\d+/) || [null])[0]);
+  const env = { ...process.env, DISPLAY: ':' + number, LD_PRELOAD: FAKETIME, TZ: 'UTC',
+                FAKETIME: '@' + new Date(seed * 1000).toISOString().replace('T', ' ').slice(0, 19),
+                FAKETIME_DONT_FAKE_MONOTONIC: '1' };
+  const viewer = spawn(VIEWER, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let exited = null;
+  viewer.on('exit', (code) => { exited = code; });
+  const xenv = { ...process.env, DISPLAY: ':' + number };
+  const xdo = (...args) => execFileSync('xdotool', args, { env: xenv }).toString().trim();
+  const id = await until('the viewer window', () => {
+    if (exited !== null) throw new Error('the desktop viewer exited at start');
+    try { return xdo('search', '--onlyvisible', '--name', '^GEO27 TK4 - Solution$').split('\n')[0]; }
+    catch (e) { return null; }
+  });
+  // No window manager: GLUT's (-1, -1) would leave a row and a column off screen.
+  xdo('windowmove', '--sync', id, '20', '20');
+  xdo('windowfocus', '--sync', id);
+
+  const pixels = () => {
+    const raw = execFileSync('import', ['-window', id, '-depth', '8', 'rgb:-'], { env: xenv, maxBuffer: 1 << 24 });
+    return { width: 600, height: 600, rgb: raw };
+  };
+  const desktop = {
+    key: (name) => xdo('key', '--window', id, name),
+    down: (button) => xdo('mousedown', '--window', id, String(button)),
+    up: (button) => xdo('mouseup', '--window', id, String(button)),
+    move: (x, y) => xdo('mousemove', '--window', id, String(x), String(y)),
+    pixels,
+    // Everything sent so far is handled once a colour toggle, and its undoing,
+    // have both shown.
+    async settle() {
+      const was = coloured(pixels());
+      xdo('key', '--window', id, 'c');
+      await until('the colours to toggle', () => coloured(pixels()) !== was);
+      xdo('key', '--window', id, 'c');
+      return until('the colours to toggle back', () => { const p = pixels(); return coloured(p) === was && p; });
+    },
+    async close() {
+      if (exited === null) viewer.kill();
+      xvfb.kill();
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+  await until('a first frame', () => { const p = pixels(); return p.rgb.some((v) => v > 0); });
+  return desktop;
+}
+
+module.exports = { startDesktop, coloured };
