@@ -82,6 +82,50 @@ TEST(GaussianRandom, RejectsPairsTooNearTheCentre)
     EXPECT_LT(std::fabs(value), 10.0);
 }
 
+// Unit deviates worked out apart from both the stream and the test model, in
+// a python3 session with exact fractions and no floating point: the draws from
+// the recurrence's integers; u = 2 r1 / 32767 - 1 and v likewise, each rounded
+// to the nearest float (ties to even) by hand; s = u^2 + v^2 of those floats,
+// rounded to float; the pair refused when s >= 1 or s < 1e-6; f from
+// sqrt(-2 ln s / s) in 60-digit decimals, rounded to float; the deviate u f,
+// exact in double. No rounding here comes within 2 % of an ulp of a tie, so
+// rounding to double first, as the stream does, cannot move it. Each seed was
+// found by solving the recurrence backwards for the first pair it yields.
+TEST(GaussianRandom, DeviatesWorkedOutByHandAtTheAcceptanceEdges)
+{
+    struct Row { std::uint32_t seed; int r1, r2; double deviate; std::uint32_t after; };
+    const Row rows[] = {
+        // 41, 18467: s = 1.0112, outside the disc. Then 6334, 26500:
+        // u = -5145501 / 2^23, s = 0x1.83db3ap-1, f = 0x1.b664c8p-1.
+        {1u, 41, 18467, -0x1.0ce82ebc4d5p-1 /* -0.525208912 */, 3884216597u},
+        // 32767, 16384: u = 1, v = 32769 / 2^30, s = 1 + 9.3e-10 rounds to 1.0:
+        // refused. Then 5092, 13164: u = -11562849 / 2^24, s = 0x1.06f81ap-1,
+        // f = 0x1.9c5a36p+0.
+        {1204614962u, 32767, 16384, -0x1.1c316c7b9876p+0 /* -1.110129147 */, 862779286u},
+        // 16409, 16410: u = 1671219 / 2^30, v = 1736757 / 2^30, s = 5.04e-6,
+        // between one millionth and 1e-5: taken. f = 0x1.130d1ep+11.
+        {3098615614u, 16409, 16410, 0x1.b6605489cfap+1 /* 3.424814765 */, 1075500968u},
+        // 16399, 16389: u = 1015839 / 2^30, v = 360459 / 2^30, s = 1.00775e-6,
+        // just above one millionth: taken. f = 0x1.472ccep+12.
+        {2500487435u, 16399, 16389, 0x1.3cf5e176cf2p+2 /* 4.952507368 */, 1074116573u},
+        // 16398, 16391: u = 950301 / 2^30, v = 491535 / 2^30, s = 9.9285e-7,
+        // just below: refused. Then 1666, 10637: u = -3767795 / 2^22,
+        // s = 0x1.dc27a8p-1, f = 0x1.9490acp-2.
+        {655028011u, 16398, 16391, -0x1.6b6d03d53d1p-2 /* -0.354908047 */, 697122143u},
+    };
+    for (const Row &row : rows) {
+        seedRandom(row.seed);
+        ASSERT_EQ(randomInt(), row.r1) << row.seed;
+        ASSERT_EQ(randomInt(), row.r2) << row.seed;
+        seedRandom(row.seed);
+        EXPECT_EQ(gaussianRandom(0.0f, 1.0f), row.deviate) << row.seed;
+        EXPECT_EQ(randomState(), row.after) << row.seed;
+        ReferenceRandom ref(row.seed);   // the model the other tests lean on
+        EXPECT_EQ(ref.gauss(0.0f, 1.0f), row.deviate) << row.seed;
+        EXPECT_EQ(ref.state, row.after) << row.seed;
+    }
+}
+
 TEST(GaussianRandom, ZeroSpreadReturnsTheMeanButStillDraws)
 {
     seedRandom(12345);
