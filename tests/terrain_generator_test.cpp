@@ -48,10 +48,27 @@ INSTANTIATE_TEST_SUITE_P(Roughness, GeneratorLevelOne, ::testing::Values(0.2f, 0
 
 TEST(Generator, SpreadShrinksPerPassAsHSays)
 {
-    // 0.5^(H/2): about 0.933 per pass at H 0.2, about 0.536 at H 1.8.
-    EXPECT_NEAR(spreadAfter(2, 0.2f) / spreadAfter(1, 0.2f), 0.933, 0.001);
-    EXPECT_NEAR(spreadAfter(2, 1.8f) / spreadAfter(1, 1.8f), 0.536, 0.001);
-    EXPECT_NEAR(spreadAfter(6, 1.0f), 0.3 * std::pow(2.0, -3.0), 1e-7);
+    // Each pass scales the spread by 0.5^(H/2), the first pass already; read
+    // the spreads back from a level-2 landscape as offset / unit deviate: the
+    // first offset is the top midpoint [0][32] of pass one (mean 0), the sixth
+    // the top midpoint [0][16] of pass two (mean [0][32] / 2).
+    struct Row { float h; double factor; };
+    const Row rows[] = {{0.2f, 0.933033}, {1.0f, 0.707107}, {1.8f, 0.535887}};
+    for (const Row &row : rows) {
+        seedRandom(606);
+        generateTerrainWith(2, row.h, 0);
+        ReferenceRandom ref(606);
+        double unit[6];
+        for (double &g : unit)
+            g = ref.gauss(0.0f, 1.0f);
+        ASSERT_GT(std::fabs(unit[0]), 0.2);
+        ASSERT_GT(std::fabs(unit[5]), 0.2);
+        float top = heightGrid[0][32].z;
+        double first = top / unit[0];
+        double second = (heightGrid[0][16].z - static_cast<float>(top / 2.0)) / unit[5];
+        EXPECT_NEAR(first, 0.3 * row.factor, 1e-5) << "H " << row.h;
+        EXPECT_NEAR(second / first, row.factor, 1e-4) << "H " << row.h;
+    }
 }
 
 TEST(Generator, LevelTwoSecondPassFollowsTheRecurrence)
@@ -60,7 +77,8 @@ TEST(Generator, LevelTwoSecondPassFollowsTheRecurrence)
     seedRandom(4242);
     generateTerrainWith(2, h, 0);
 
-    // Recompute every height in draw order from the Part's recurrence.
+    // Recompute every height in draw order: averages of the edge's ends or
+    // the four corners, each plus its offset at that pass's spread.
     ReferenceRandom ref(4242);
     float z[65][65] = {};
     auto edge = [&](int r, int c, int r1, int c1, int r2, int c2, float spread) {
