@@ -7,6 +7,7 @@
 #include "app/viewer.h"
 #include "input/input.h"
 #include "terrain/terrain.h"
+#include "tests/reference_terrain.h"
 
 enum { L = 0, M = 1, R = 2, WHEEL_UP = 3, WHEEL_DOWN = 4, DN = 0, UP = 1 };
 
@@ -33,17 +34,18 @@ TEST(Mouse, ButtonEventsDriveTheDragAsOneTable)
         {R, UP, 0, 0, -1},
         {L, UP, 0, 0, -1},           // stray release
     };
-    ViewerState s = INITIAL_VIEWER;
+    // Through the GLUT handler, each event at its own pointer position.
+    viewer = INITIAL_VIEWER;
     int n = 0;
     for (const Row &row : rows) {
-        s = afterButton(s, row.button, row.state);
-        EXPECT_EQ(s.leftDown, row.left) << "row " << n;
-        EXPECT_EQ(s.rightDown, row.right) << "row " << n;
-        EXPECT_EQ(s.dragMode, row.mode) << "row " << n;
+        onMouse(row.button, row.state, 100 + 7 * n, 200 + 3 * n);
+        EXPECT_EQ(viewer.leftDown, row.left) << "row " << n;
+        EXPECT_EQ(viewer.rightDown, row.right) << "row " << n;
+        EXPECT_EQ(viewer.dragMode, row.mode) << "row " << n;
         n++;
     }
-    EXPECT_EQ(s.lastX, 0);   // presses never record the pointer
-    EXPECT_EQ(s.azimuth, 30);
+    EXPECT_EQ(viewer.lastX, 0);   // buttons never record the pointer
+    EXPECT_EQ(viewer.lastY, 0);
 }
 
 TEST(Mouse, MotionStepsPerModeAndDirection)
@@ -201,13 +203,18 @@ TEST_F(Keyboard, ColourAndModeInEitherCase)
 
 TEST_F(Keyboard, ToggleMountainIsAFreshSynthesisInTheNewMode)
 {
-    std::uint32_t stream = randomState();
-    runKey('m');
-    static Point3 expected[GRID_N][GRID_N];
-    std::memcpy(expected, heightGrid, sizeof expected);
-    seedRandom(stream);
-    generateTerrainWith(1, 0.6f, 0);
-    EXPECT_TRUE(gridEquals(expected));
+    // Off gives a fresh landscape, on again a fresh mountain shaped once,
+    // each from the stream where the last synthesis left it.
+    for (char key : {'m', 'M'}) {
+        float z[3][3];
+        std::uint32_t after = referenceLevelOne(randomState(), 0.6f, key == 'M', z);
+        runKey(key);
+        EXPECT_EQ(viewer.mountainMode, key == 'M' ? 1 : 0);
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++)
+                EXPECT_EQ(heightGrid[r * 32][c * 32].z, z[r][c]) << key << " " << r * 32 << "," << c * 32;
+        EXPECT_EQ(randomState(), after) << key;
+    }
 }
 
 TEST_F(Keyboard, QuitEndsWithStatusZeroInEitherCase)

@@ -83,7 +83,7 @@ protected:
     static void expectedBox(std::uint32_t seed, const Camera &c, int width, int height, Census &box)
     {
         float z[3][3];
-        referenceLevelOneMountain(seed, 0.6f, z);
+        referenceLevelOne(seed, 0.6f, true, z);
         Mat4 m = cameraMatrix(c.azimuth, c.elevation, c.twist, c.zoom);
         double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
         for (int r = 0; r < 3; r++) {
