@@ -252,6 +252,88 @@ TEST_F(BandFixture, FacetsTurnedToTheLightAreBrighter)
     EXPECT_GT(awayFromLight, 0.8f * 0.4f - 1e-3);   // never below the ambient terms
 }
 
+TEST_F(BandFixture, LevelGroundIsLitByTheLightAtItsPlace)
+{
+    // Level brown ground at z = 0 under the positional light at (5, -9, 20),
+    // no specular part: each vertex is brown x (0.2 model ambient + 0.2 light
+    // ambient + N.L), with N = +z and L the unit vector from the vertex toward
+    // the light, so N.L = 20 / |(5, -9, 20) - P|; at the grid's centre that is
+    // 20 / sqrt(506) = 0.889 of the full diffuse.
+    resetGrid();
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            heightGrid[r * 32][c * 32] = Point3{-1.0f + c, 1.0f - r, 0.0f};
+    Captured c = capture(1, 1, 1, true);
+    ASSERT_EQ(c.polygons.size(), 8u);
+    for (const auto &p : c.polygons) {
+        for (const auto &v : p) {
+            double x = v.x / 600.0 * 4.0 - 2.0, y = v.y / 600.0 * 4.0 - 2.0;   // back from the window
+            double lit = 0.4 + 20.0 / std::sqrt((5.0 - x) * (5.0 - x) + (-9.0 - y) * (-9.0 - y) + 20.0 * 20.0);
+            EXPECT_NEAR(v.r, 0.6 * lit, 1e-4) << "at " << x << "," << y;
+            EXPECT_NEAR(v.g, 0.5 * lit, 1e-4) << "at " << x << "," << y;
+            EXPECT_NEAR(v.b, 0.3 * lit, 1e-4) << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(BandFixture, OutlinesLieAtTheFacetsOwnDepth)
+{
+    // Every outline corner has the window depth of the facet corner under it.
+    Captured c = capture(1, 1, 0, true);
+    ASSERT_EQ(c.lines.size(), 16u);
+    for (const auto &line : c.lines) {
+        for (const Captured::Vertex &end : {line.first, line.second}) {
+            int matched = 0;
+            for (const auto &p : c.polygons)
+                for (const auto &v : p)
+                    if (std::fabs(v.x - end.x) < 1e-3 && std::fabs(v.y - end.y) < 1e-3) {
+                        EXPECT_EQ(v.z, end.z) << "outline corner at " << end.x << "," << end.y;
+                        matched++;
+                    }
+            EXPECT_GT(matched, 0) << "outline corner at " << end.x << "," << end.y;
+        }
+    }
+    // No polygon offset and the default depth test, left as they were.
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_LINE));
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_POINT));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_LESS);
+
+    // Drawn for real, level ground seen face-on has one depth everywhere, so
+    // faces and outlines alike leave that one value in the depth buffer; an
+    // offset on either would leave a second.
+    resetGrid();
+    for (int r = 0; r < 3; r++)
+        for (int col = 0; col < 3; col++)
+            heightGrid[r * 32][col * 32] = Point3{-1.0f + col, 1.0f - r, 0.0f};
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-2, 2, -2, 2, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawTerrainWith(1, 0, 0);
+    static GLuint depth[600 * 600];
+    static GLubyte rgb[600 * 600 * 3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 600, 600, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth);
+    glReadPixels(0, 0, 600, 600, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    std::set<GLuint> drawn;
+    int lit = 0;
+    for (int k = 0; k < 600 * 600; k++) {
+        if (rgb[3 * k] + rgb[3 * k + 1] + rgb[3 * k + 2] > 0) {
+            lit++;
+            drawn.insert(depth[k]);
+        }
+    }
+    EXPECT_GE(lit, 300 * 300);   // the 2 x 2 grid on 300 x 300 pixels, and outline pixels
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(*drawn.begin() / 4294967295.0, 0.5, 1e-6);   // z = 0 halfway between -10 and 10
+}
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
