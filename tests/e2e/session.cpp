@@ -335,3 +335,27 @@ void requestClose(Session &s)
     XSendEvent(s.dpy, s.window, False, NoEventMask, &e);
     XFlush(s.dpy);
 }
+
+Window cover(Session &s)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes(s.dpy, s.window, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(s.dpy, s.window, DefaultRootWindow(s.dpy), 0, 0, &x, &y, &child);
+    unsigned long white = WhitePixel(s.dpy, DefaultScreen(s.dpy));
+    Window w = XCreateSimpleWindow(s.dpy, DefaultRootWindow(s.dpy), x - 10, y - 10, a.width + 20, a.height + 20, 0,
+                                   white, white);
+    XSetWindowAttributes override;
+    override.override_redirect = True;
+    XChangeWindowAttributes(s.dpy, w, CWOverrideRedirect, &override);
+    XMapRaised(s.dpy, w);
+    XSync(s.dpy, False);
+    return w;
+}
+
+void uncover(Session &s, Window cover)
+{
+    XDestroyWindow(s.dpy, cover);
+    XSync(s.dpy, False);
+}

@@ -97,6 +97,10 @@ std::string readStderr(const Session &s);
 void windowSize(Session &s, int &width, int &height);
 // Sends the window manager's close request (WM_DELETE_WINDOW).
 void requestClose(Session &s);
+// Maps a plain white window over the whole viewer window and returns it.
+Window cover(Session &s);
+// Destroys the cover, which exposes the viewer window again.
+void uncover(Session &s, Window cover);
 
 
 #endif

@@ -2,6 +2,8 @@
 // drags, observed through its stdout, exit status, window and pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <set>
@@ -139,6 +141,89 @@ static int distinctColours(const Image &img)
 {
     std::set<std::uint32_t> colours(img.px.begin(), img.px.end());
     return static_cast<int>(colours.size());
+}
+
+
+// The level-1 picture worked out in the test: for each pixel the nearest of
+// the eight triangles, in the order drawn (cells row by row, A B C then C D A),
+// and the colour the light gives it.
+struct Facet {
+    double sx[3], sy[3], depth[3];   // window x, y (down) and normalised depth of its corners
+    int r, g, b;                     // lit colour, 0..255
+};
+
+static void levelOneFacets(std::uint32_t seed, const Camera &c, int width, int height, Facet facets[8])
+{
+    float z[3][3];
+    referenceLevelOne(seed, 0.6f, true, z);
+    Mat4 m = cameraMatrix(c.azimuth, c.elevation, c.twist, c.zoom);
+    int n = 0;
+    for (int r = 0; r < 2; r++) {
+        for (int col = 0; col < 2; col++) {
+            const int corner[4][2] = {{r, col}, {r + 1, col}, {r + 1, col + 1}, {r, col + 1}};   // A B C D
+            const int tri[2][3] = {{0, 1, 2}, {2, 3, 0}};
+            for (const auto &t : tri) {
+                Facet &f = facets[n++];
+                double p[3][3];
+                for (int k = 0; k < 3; k++) {
+                    int rr = corner[t[k]][0], cc = corner[t[k]][1];
+                    p[k][0] = -1.0 + cc;
+                    p[k][1] = 1.0 - rr;
+                    p[k][2] = z[rr][cc];
+                    double cz = m.m[2] * p[k][0] + m.m[6] * p[k][1] + m.m[10] * p[k][2] + m.m[14];
+                    double cw = m.m[3] * p[k][0] + m.m[7] * p[k][1] + m.m[11] * p[k][2] + m.m[15];
+                    project(m, p[k][0], p[k][1], p[k][2], width, height, f.sx[k], f.sy[k]);
+                    f.depth[k] = cz / cw;
+                }
+                // Facet normal (P2 - P1) x (P3 - P2); light at (5, -9, 20) seen
+                // from the first corner; ambient 0.2 + 0.2 and diffuse N.L on green.
+                double u[3], v[3], nrm[3], l[3];
+                for (int k = 0; k < 3; k++) {
+                    u[k] = p[1][k] - p[0][k];
+                    v[k] = p[2][k] - p[1][k];
+                }
+                nrm[0] = u[1] * v[2] - u[2] * v[1];
+                nrm[1] = u[2] * v[0] - u[0] * v[2];
+                nrm[2] = u[0] * v[1] - u[1] * v[0];
+                const double light[3] = {5.0, -9.0, 20.0};
+                for (int k = 0; k < 3; k++)
+                    l[k] = light[k] - p[0][k];
+                double ln = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+                double nn = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+                double diffuse = std::max(0.0, (nrm[0] * l[0] + nrm[1] * l[1] + nrm[2] * l[2]) / (ln * nn));
+                auto channel = [&](double reflectance) {
+                    return static_cast<int>(std::lround(255.0 * std::min(1.0, reflectance * (0.4 + diffuse))));
+                };
+                f.r = channel(0.1);
+                f.g = channel(0.8);
+                f.b = channel(0.1);
+            }
+        }
+    }
+}
+
+// Where the point (x, y) lies: 1 inside the facet, with its depth there;
+// -1 outside; 0 within 1.5 pixels of an edge, where rasterisation may go
+// either way.
+static int facetAt(const Facet &f, double x, double y, double &depth)
+{
+    double area = (f.sx[1] - f.sx[0]) * (f.sy[2] - f.sy[0]) - (f.sx[2] - f.sx[0]) * (f.sy[1] - f.sy[0]);
+    if (std::fabs(area) < 1e-6)
+        return -1;   // seen edge-on
+    double w[3];
+    bool inside = true;
+    for (int k = 0; k < 3; k++) {
+        int a = (k + 1) % 3, b = (k + 2) % 3;
+        double cross = (f.sx[b] - f.sx[a]) * (y - f.sy[a]) - (f.sy[b] - f.sy[a]) * (x - f.sx[a]);
+        w[k] = cross / area;
+        double distance = w[k] * std::fabs(area) / std::hypot(f.sx[b] - f.sx[a], f.sy[b] - f.sy[a]);
+        if (distance < -1.5)
+            return -1;
+        if (distance < 1.5)
+            inside = false;
+    }
+    depth = w[0] * f.depth[0] + w[1] * f.depth[1] + w[2] * f.depth[2];
+    return inside ? 1 : 0;
 }
 
 TEST_F(Viewer, StartsWithBannerTitleAndSizeAndQuitsWithStatusZero)
@@ -352,6 +437,74 @@ TEST_F(Viewer, ResizeStretchesThePictureAndKeepsTheCamera)
     xdo(s, "windowsize --sync %W 600 600");
     waitFor(s, [](const Image &img) { return img.width == 600; }, "600 x 600");
     EXPECT_EQ(differingPixels(settle(s), square), 0);
+}
+
+TEST_F(Viewer, NearFlanksHideFarOnesWhenTheCameraTurnsRound)
+{
+    start();
+    std::uint32_t seed = seedShown(settle(s));
+    primePointer(300, 300);
+    button("mousedown", 1);
+    moves(-1, 0, 50);                // azimuth 30 + 150
+    moves(0, 1, 20);                 // elevation 60 + 60: from below the ground
+    button("mouseup", 1);
+    const Camera turned{180, 120, 0, -11.0};
+    Image img = settle(s);
+    expectCamera(seed, img, turned);
+    // Every pixel clear of the edges shows the nearest facet; where that is
+    // not the facet drawn last, only the depth buffer can make it so.
+    Facet facets[8];
+    levelOneFacets(seed, turned, img.width, img.height, facets);
+    int checked = 0, wrong = 0, telling = 0;
+    for (int y = 0; y < img.height; y++) {
+        for (int x = 0; x < img.width; x++) {
+            int nearest = -1, last = -1;
+            double best = 2.0;
+            bool clear = true;
+            for (int k = 0; k < 8; k++) {
+                double depth = 0;
+                int where = facetAt(facets[k], x + 0.5, y + 0.5, depth);
+                clear = clear && where != 0;
+                if (where == 1) {
+                    last = k;
+                    if (depth < best) {
+                        best = depth;
+                        nearest = k;
+                    }
+                }
+            }
+            if (!clear || nearest < 0)
+                continue;
+            const Facet &f = facets[nearest], &l = facets[last];
+            checked++;
+            wrong += std::abs(img.r(x, y) - f.r) > 3 || std::abs(img.g(x, y) - f.g) > 3 ||
+                     std::abs(img.b(x, y) - f.b) > 3;
+            telling += std::abs(l.r - f.r) + std::abs(l.g - f.g) + std::abs(l.b - f.b) > 12;
+        }
+    }
+    EXPECT_GT(telling, 10000) << "the view should hide facets drawn after the ones in front";
+    EXPECT_LE(wrong, checked / 200) << wrong << " of " << checked << " pixels show another facet's colour";
+}
+
+TEST_F(Viewer, AnExposeRedrawsTheSameTerrain)
+{
+    start();
+    Image level1 = settle(s);
+    xdo(s, "key 4");
+    waitForChange(s, level1);
+    Image before = settle(s);
+    Window over = cover(s);
+    auto whitePixels = [](const Image &img) {
+        return static_cast<int>(std::count(img.px.begin(), img.px.end(), 0xFFFFFFu));
+    };
+    // The server keeps no copy of what the cover hides.
+    EXPECT_EQ(census(capture(s)).green, 0) << "the covered window still shows the terrain";
+    uncover(s, over);
+    // Until the viewer redraws, the window shows what the cover left or its
+    // background: white, or nothing lit.
+    Image back = waitFor(
+        s, [&](const Image &img) { return whitePixels(img) == 0 && census(img).lit > 1000; }, "the redraw");
+    EXPECT_EQ(differingPixels(back, before), 0);
 }
 
 static long residentKb(pid_t pid)
