@@ -2,13 +2,19 @@
 # Measures synthesis against its random-number floor, drawing against a bare
 # immediate-mode loop on Mesa, and the real viewer's key and drag latency,
 # and checks the ratio targets. Exit status is non-zero if one is missed.
+# Takes about 4 minutes (BENCH_REPETITIONS, default 7, sets most of it).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/deps.sh g++ cmake make libgtest-dev libbenchmark-dev freeglut3-dev libglu1-mesa-dev \
-    libx11-dev libxtst-dev xvfb xdotool libfaketime
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTERRAIN_BUILD_BENCH=ON -DTERRAIN_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" >/dev/null
+echo "bench.sh: this takes about 4 minutes (with the default 7 repetitions)" >&2
+# The "bench" set is part of ./test.sh's: after ./test.sh this installs nothing.
+tools/deps.sh --set viewer --set bench
+mkdir -p build-bench
+log=build-bench/build.log
+echo "bench.sh: building in Release in build-bench/..." >&2
+{ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTERRAIN_BUILD_BENCH=ON -DTERRAIN_BUILD_TESTS=OFF &&
+  cmake --build build-bench -j "$(nproc)"; } >"$log" 2>&1 ||
+    { tail -n 30 "$log" >&2; echo "bench.sh: the build failed; the whole log is $PWD/$log" >&2; exit 1; }
 
 reps=(--benchmark_repetitions="${BENCH_REPETITIONS:-7}" --benchmark_report_aggregates_only=true)
 out=build-bench/results

@@ -1,29 +1,68 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test through CTest: unit tests, GL tests
-# on Mesa under a virtual X server, end-to-end tests of the real binary,
-# memcheck; then the unit and GL tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the event fuzzer for a bounded time.
-# Exit status is non-zero on any failure.
+# Runs every test, as named stages that all run even when one fails, and ends
+# with one line over them: "N passed, N failed" (exit status 1 if any failed).
+# Usage: ./test.sh [STAGE...]; a new stage is a stage_NAME function plus its name in "all".
 set -euo pipefail
 cd "$(dirname "$0")"
-
-tools/deps.sh g++ cmake make libgtest-dev libbenchmark-dev freeglut3-dev libglu1-mesa-dev \
-    libx11-dev xvfb xdotool x11-utils imagemagick libfaketime valgrind clang libclang-rt-14-dev
-
 jobs=$(nproc)
 
-echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+all=(deps build ctest sanitizers fuzzer package)
 
-echo "== unit and GL tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTERRAIN_SANITIZE=ON
-cmake --build build-sanitize -j "$jobs"
-# The end-to-end tests drive the released viewer, above; here the code runs
-# in-process, where any sanitizer report fails the test.
-ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0} UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^(Viewer\.|memcheck\.|run_sh\.)'
+stage_deps() {
+    tools/deps.sh --set dev
+}
+# The viewer, the tests and the benchmarks, in RelWithDebInfo: the benchmarks
+# only build here, so that ./bench.sh later finds them compiling.
+stage_build() {
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERRAIN_BUILD_TESTS=ON -DTERRAIN_BUILD_BENCH=ON
+    cmake --build build -j "$jobs"
+}
+# Unit, GL-context, end-to-end, robustness, memcheck and run.sh tests.
+stage_ctest() {
+    ctest --test-dir build --output-on-failure -j "$jobs"
+}
+# The unit and GL tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+stage_sanitizers() {
+    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTERRAIN_SANITIZE=ON -DTERRAIN_BUILD_TESTS=ON
+    cmake --build build-sanitize -j "$jobs"
+    # The end-to-end tests drive the released viewer, in the ctest stage;
+    # here the code runs in-process, where any sanitizer report fails the test.
+    ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0} UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^(Viewer\.|memcheck\.|run_sh\.)'
+}
+stage_fuzzer() {
+    tools/fuzz.sh "${FUZZ_SECONDS:-60}"
+}
+# The Debian package: lintian, its contents, and its binary run headless.
+stage_package() {
+    tests/package_test.sh
+}
 
-echo "== event fuzzer, ${FUZZ_SECONDS:-60} s"
-tools/fuzz.sh "${FUZZ_SECONDS:-60}"
+stages=("${@:-${all[@]}}")
+for name in "${stages[@]}"; do
+    declare -F "stage_$name" >/dev/null || { echo "test.sh: no stage '$name' (stages: ${all[*]})" >&2; exit 2; }
+done
+
+passed=0
+failed=0
+summary=()
+for name in "${stages[@]}"; do
+    echo "== $name"
+    started=$SECONDS
+    # A subshell with its own -e, so a failing command ends its stage, not the run.
+    set +e
+    (set -e; "stage_$name")
+    status=$?
+    set -e
+    if [ "$status" -eq 0 ]; then
+        passed=$((passed + 1)); verdict=PASS
+    else
+        failed=$((failed + 1)); verdict=FAIL
+    fi
+    summary+=("$(printf '%s  %-12s %4d s' "$verdict" "$name" $((SECONDS - started)))")
+done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
