@@ -2,11 +2,11 @@
 # Measures synthesis against its random-number floor, drawing against a bare
 # immediate-mode loop on Mesa, and the real viewer's key and drag latency,
 # and checks the ratio targets. Exit status is non-zero if one is missed.
-# Takes about 4 minutes (BENCH_REPETITIONS, default 7, sets most of it).
+# Takes about 4.5 minutes (BENCH_REPETITIONS, default 7, sets most of it).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-echo "bench.sh: this takes about 4 minutes (with the default 7 repetitions)" >&2
+echo "bench.sh: this takes about 4.5 minutes (with the default 7 repetitions)" >&2
 # The "bench" set is part of ./test.sh's: after ./test.sh this installs nothing.
 tools/deps.sh --set viewer --set bench
 mkdir -p build-bench
