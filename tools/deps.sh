@@ -76,7 +76,8 @@ echo "deps: updating the package lists..." >&2
 # dependencies, download size, disk space.
 estimate=$(LC_ALL=C "${sudo[@]}" apt-get install --assume-no --no-install-recommends "${missing[@]}" 2>&1 || true)
 echo "$estimate" >>"$log"
-count=$(grep -Eo '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$estimate" | awk '{ print $1 + $3 }')
+grep -q '^E: ' <<<"$estimate" && fail "finding the packages"
+count=$(grep -Eo '^[0-9]+ upgraded, [0-9]+ newly installed' <<<"$estimate" | awk '{ print $1 + $3 }' || true)
 fetch=$(sed -nE 's/^Need to get ([^ ]+ [^ ]+) of archives.*/\1/p' <<<"$estimate")
 disk=$(sed -nE 's/^After this operation, ([^ ]+ [^ ]+) of additional disk space.*/\1/p' <<<"$estimate")
 echo "deps: installing ${count:-?} packages with their dependencies (${fetch:-? B} to download, ${disk:-? B} on disk)..." >&2
