@@ -33,11 +33,11 @@ FfMatrix ffTranslate(const FfMatrix &m, double x, double y, double z)
 
 FfMatrix ffRotate(const FfMatrix &m, double angle, double x, double y, double z)
 {
-    // GL keeps the angle and axis as floats; sine and cosine come from the
-    // double of the float angle.
-    float a = static_cast<float>(angle);
-    float s = static_cast<float>(std::sin(a * M_PI / 180.0));
-    float c = static_cast<float>(std::cos(a * M_PI / 180.0));
+    // GL keeps the angle and axis as floats, and takes the sine and cosine
+    // of the angle in radians rounded to a float, in single precision.
+    float radians = static_cast<float>(static_cast<float>(angle) * M_PI / 180.0);
+    float s = std::sin(radians);
+    float c = std::cos(radians);
     float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
     FfMatrix r = FF_IDENTITY;
     // About a coordinate axis the matrix is exact: no 1 - c + c round-off.
@@ -237,11 +237,17 @@ void ffVertex(float x, float y, float z)
     FfVertex out;
     transform(projection, eye, out.clip);
     FfRgba c = current;
-    if (lighting) {
+    // A flat polygon shows only its first vertex's colour: the others are
+    // not lit, which is most of the per-vertex work.
+    if (lighting && (smooth || !inPolygon || primitiveVertices == 0)) {
         float n[3];
         for (int r = 0; r < 3; r++)
             n[r] = at(modelview, r, 0) * normal[0] + at(modelview, r, 1) * normal[1] + at(modelview, r, 2) * normal[2];
-        const float e[3] = {eye[0] / eye[3], eye[1] / eye[3], eye[2] / eye[3]};
+        // x / 1 is x: the usual w of 1 needs no divisions.
+        float e[3] = {eye[0], eye[1], eye[2]};
+        if (eye[3] != 1.0f)
+            for (int k = 0; k < 3; k++)
+                e[k] = eye[k] / eye[3];
         c = ffLitColor(light, e, n, colorMaterial ? current : matAmbient, colorMaterial ? current : matDiffuse);
     }
     out.rgba[0] = ffToByte(c.r);

@@ -59,8 +59,10 @@ async function openPage(session, query = '') {
 }
 
 // Waits until every event sent so far has been handled and drawn: two
-// animation frames after the page has gone idle.
+// animation frames after the page has gone idle. A page in a background
+// tab gets no animation frames: it comes to the front.
 async function settle(page) {
+  await page.bringToFront();
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 

@@ -66,18 +66,21 @@ async function startDesktop(seed) {
     return { width: 600, height: 600, rgb: raw };
   };
   const desktop = {
-    key: (name) => xdo('key', '--window', id, name),
-    down: (button) => xdo('mousedown', '--window', id, String(button)),
-    up: (button) => xdo('mouseup', '--window', id, String(button)),
+    // Real input through XTEST, to the focused window and the pointer's
+    // place: events sent to a window directly carry no button state, and
+    // GLUT would take a drag for passive motion.
+    key: (name) => xdo('key', name),
+    down: (button) => xdo('mousedown', String(button)),
+    up: (button) => xdo('mouseup', String(button)),
     move: (x, y) => xdo('mousemove', '--window', id, String(x), String(y)),
     pixels,
     // Everything sent so far is handled once a colour toggle, and its undoing,
     // have both shown.
     async settle() {
       const was = coloured(pixels());
-      xdo('key', '--window', id, 'c');
+      xdo('key', 'c');
       await until('the colours to toggle', () => coloured(pixels()) !== was);
-      xdo('key', '--window', id, 'c');
+      xdo('key', 'c');
       return until('the colours to toggle back', () => { const p = pixels(); return coloured(p) === was && p; });
     },
     async close() {

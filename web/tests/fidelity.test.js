@@ -1,0 +1,83 @@
+// The page against the desktop viewer, pixel by pixel: both start from the
+// same seed and get the same commands and drags, the desktop's through X
+// (xdotool), the page's through the browser's own input events; after each
+// step the two pictures may differ in only a small share of pixels.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
+const { startDesktop } = require('./desktop.js');
+
+const SEED = 1767225600;   // a clock whose first mountain has a white peak
+const MOUNTAIN = 0.003;    // share of pixels allowed to differ (by more than 8/255)
+const LANDSCAPE = 0.015;   // outlines sit at their facets' depth: ties resolve apart
+
+// Each step: what both viewers get, then the share of pixels allowed to differ.
+// Drag positions are window pixels, the same in both.
+const STEPS = [
+  ['first frame', [], MOUNTAIN],
+  ['level 2', [['key', '2']], MOUNTAIN],
+  ['level 3', [['key', '3']], MOUNTAIN],
+  ['level 4', [['key', '4']], MOUNTAIN],
+  ['level 5', [['key', '5']], MOUNTAIN],
+  ['level 6', [['key', '6']], MOUNTAIN],
+  ['colouring', [['key', 'c']], MOUNTAIN],
+  ['landscape, level 4', [['key', 'c'], ['key', '4'], ['key', 'm']], LANDSCAPE],
+  ['landscape, level 6', [['key', '6']], LANDSCAPE],
+  ['H up', [['key', 'Up']], LANDSCAPE],
+  ['H down twice', [['key', 'Down'], ['key', 'Down']], LANDSCAPE],
+  ['left drag', [['key', 'm'], ['key', '4'], ['down', 'left', 300, 300],
+                 ...[1, 2, 3, 4, 5, 6].map((i) => ['move', 300 + i, 300]),
+                 ...[1, 2, 3].map((i) => ['move', 306, 300 + i]), ['up', 'left', 306, 303]], MOUNTAIN],
+  ['right drag', [['down', 'right', 306, 303],
+                  ...[1, 2, 3, 4].map((i) => ['move', 306 - i, 303]),
+                  ...[1, 2, 3, 4, 5].map((i) => ['move', 302, 303 - i]), ['up', 'right', 302, 298]], MOUNTAIN],
+  ['two buttons, hand-over', [['down', 'left', 302, 298], ['down', 'right', 302, 298],
+                              ['move', 303, 298], ['move', 304, 297], ['up', 'left', 304, 297],
+                              ['move', 305, 297], ['move', 305, 296], ['up', 'right', 305, 296]], MOUNTAIN],
+];
+
+const X_BUTTON = { left: 1, middle: 2, right: 3 };
+const BROWSER_KEY = { Up: 'ArrowUp', Down: 'ArrowDown' };
+
+test('the page draws what the desktop viewer draws, step by step', { timeout: 300000 }, async () => {
+  const desktop = await startDesktop(SEED);
+  const session = await startBrowser();
+  try {
+    const page = await openPage(session, '?seed=' + SEED);
+    const origin = await canvasOrigin(page);
+    const failures = [];
+    for (const [name, actions, limit] of STEPS) {
+      for (const [kind, a, x, y] of actions) {
+        if (kind === 'key') {
+          desktop.key(a);
+          await page.keyboard.press(BROWSER_KEY[a] || a);
+        } else if (kind === 'move') {
+          desktop.move(a, x);
+          await page.mouse.move(origin.x + a, origin.y + x);
+        } else {
+          desktop.move(x, y);
+          await page.mouse.move(origin.x + x, origin.y + y);
+          if (kind === 'down') {
+            desktop.down(X_BUTTON[a]);
+            await page.mouse.down({ button: a });
+          } else {
+            desktop.up(X_BUTTON[a]);
+            await page.mouse.up({ button: a });
+          }
+        }
+      }
+      await settle(page);
+      const want = await desktop.settle();
+      const got = await canvasPixels(page);
+      const share = differing(want, got) / (got.width * got.height);
+      console.log(`${name.padEnd(24)} ${(100 * share).toFixed(3)} % of pixels differ (limit ${100 * limit} %)`);
+      if (share > limit) failures.push(`${name}: ${(100 * share).toFixed(3)} %`);
+    }
+    assert.deepStrictEqual(failures, []);
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await session.close();
+    await desktop.close();
+  }
+});
