@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/site/ (index.html, page.js,
+# terrain-viewer.js and .wasm: static files with relative addresses) with
+# Debian's emscripten, installing it first if it is missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+# emscripten brings Debian's nodejs, which it runs on.
+command -v emcc >/dev/null 2>&1 || tools/deps.sh emscripten
+tools/deps.sh cmake make
+# emcc's own JavaScript needs Debian's node modules also when another node
+# comes first on PATH.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+mkdir -p build-web
+log=build-web/build.log
+echo "web: building the browser version (emscripten) in build-web/..." >&2
+if ! { emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build build-web -j "$(nproc)"; } >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "web: the build failed; the whole log is $root/$log" >&2
+    exit 1
+fi
+echo "web: built $root/build-web/site/" >&2
