@@ -37,4 +37,13 @@ done
 worst=$(grep -E '_median' "$out/draw.txt" | sed -E 's/.*vs_bare=([0-9.]+).*/\1/' | sort -g | tail -n1)
 awk -v r="$worst" 'BEGIN { exit !(r <= 1.1) }' && verdict=met || { verdict=MISSED; status=1; }
 echo "target: drawTerrain at most 1.1 x the bare loop at every level and mode: worst $worst, $verdict"
+
+echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium (medians)"
+if [ ! -f build-web/site/terrain-viewer.wasm ]; then
+    { export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+      emcmake cmake -S web -B build-web && cmake --build build-web; } >build-bench/web.log 2>&1 ||
+        { tail -n 30 build-bench/web.log >&2; echo "bench.sh: the web build failed; see $PWD/build-bench/web.log" >&2; exit 1; }
+fi
+[ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund)
+node web/tests/bench.js || status=1
 exit $status
