@@ -237,8 +237,8 @@ void ffVertex(float x, float y, float z)
     FfVertex out;
     transform(projection, eye, out.clip);
     FfRgba c = current;
-    // A flat polygon shows only its first vertex's colour: the others are
-    // not lit, which is most of the per-vertex work.
+    // A flat polygon shows only its first vertex's colour: the others need
+    // no lighting.
     if (lighting && (smooth || !inPolygon || primitiveVertices == 0)) {
         float n[3];
         for (int r = 0; r < 3; r++)
