@@ -38,6 +38,7 @@ int glutCreateWindow(const char *title)
     ffReset();
     ffSetSink(webglDraw);
     webglCreate(windowWidth, windowHeight, (displayMode & GLUT_DEPTH) != 0);
+    ffViewport(windowWidth, windowHeight);
     webglViewport(0, 0, windowWidth, windowHeight);
     return 1;
 }

@@ -1,6 +1,7 @@
 // The CPU half of the browser's GL: matrices, lighting, provoking-vertex
-// colours and primitive assembly into fixed-size buffers, flushed to a sink
-// in submission order. No allocation: the buffers hold a whole level-6 frame.
+// colours and the assembly of polygons and lines into triangles in a
+// fixed-size buffer, flushed to a sink in submission order. No allocation:
+// the buffer holds a whole level-6 frame.
 #include "web/gl/fixed_function.h"
 
 #include <cmath>
@@ -111,16 +112,35 @@ std::uint8_t ffToByte(float c)
     return static_cast<std::uint8_t>(clamp01(c) * 255.0f + 0.5f);
 }
 
+// A line-loop vertex with what its lines need: its distance in front of
+// the near plane (z + w, clip units) and, when in front, its device coordinates.
+struct LineEnd {
+    FfVertex v;
+    float front;
+    float ndc[3];
+};
+
+static LineEnd lineEnd(const FfVertex &v)
+{
+    LineEnd e;
+    e.v = v;
+    e.front = v.clip[2] + v.clip[3];
+    if (e.front > 0.0f)
+        for (int k = 0; k < 3; k++)
+            e.ndc[k] = v.clip[k] / v.clip[3];
+    return e;
+}
+
 // Sized for the largest frame the viewer draws: 8,192 triangles and 4,096
 // four-segment loops; a larger one is drawn in several flushes.
-enum { MAX_VERTICES = 8192 * 3 + 4096 * 8, MAX_RUNS = 8192 + 1 };
+enum { MAX_VERTICES = 8192 * 3 + 4096 * 4 * 6 };
 static FfVertex vertices[MAX_VERTICES];
 static int vertexCount;
-static FfRun runs[MAX_RUNS];
-static int runCount;
 static FfDrawSink sink;
 
 static FfMatrix modelview, projection;
+static int modelviewIdentity = 1;   // saves its products in the usual case
+static float viewportWidth = 1.0f, viewportHeight = 1.0f;   // pixels
 static int projectionSelected;
 static int lighting, colorMaterial, smooth, localViewer;
 static FfLighting light;
@@ -129,12 +149,14 @@ static float normal[3];
 
 // The primitive under way between ffBegin and ffEnd.
 static int inPolygon, inPrimitive, primitiveVertices;
-static FfVertex firstVertex, previousVertex;
+static FfVertex firstVertex, previousVertex;   // of a polygon
+static LineEnd firstEnd, previousEnd;          // of a line loop
 
 void ffReset()
 {
-    vertexCount = runCount = 0;
+    vertexCount = 0;
     modelview = projection = FF_IDENTITY;
+    modelviewIdentity = 1;
     projectionSelected = 0;
     lighting = colorMaterial = localViewer = 0;
     smooth = 1;
@@ -152,8 +174,24 @@ void ffReset()
 
 void ffSetSink(FfDrawSink s) { sink = s; }
 
+void ffViewport(int width, int height)
+{
+    viewportWidth = static_cast<float>(width > 0 ? width : 1);
+    viewportHeight = static_cast<float>(height > 0 ? height : 1);
+}
+
 void ffMatrixMode(int p) { projectionSelected = p; }
-void ffLoadMatrix(const FfMatrix &m) { (projectionSelected ? projection : modelview) = m; }
+void ffLoadMatrix(const FfMatrix &m)
+{
+    if (projectionSelected) {
+        projection = m;
+        return;
+    }
+    modelview = m;
+    modelviewIdentity = 1;
+    for (int k = 0; k < 16; k++)
+        modelviewIdentity &= m.m[k] == FF_IDENTITY.m[k];
+}
 const FfMatrix &ffCurrentMatrix() { return projectionSelected ? projection : modelview; }
 
 void ffSetLighting(int on) { lighting = on; }
@@ -198,26 +236,77 @@ void ffNormal(float x, float y, float z)
 void ffFlush()
 {
     if (vertexCount > 0 && sink)
-        sink(vertices, vertexCount, runs, runCount);
-    vertexCount = runCount = 0;
+        sink(vertices, vertexCount);
+    vertexCount = 0;
 }
 
-// Appends one finished primitive of n vertices, each coloured by `colour`
-// (flat) or by its own colour (smooth).
-static void emit(int primitive, const FfVertex *v, int n, const FfVertex *colour)
+// Room for n more triangle vertices, flushing first when the buffer is full.
+static FfVertex *reserveTriangles(int n)
 {
-    if (vertexCount + n > MAX_VERTICES || (runCount == MAX_RUNS && runs[runCount - 1].primitive != primitive))
+    if (vertexCount + n > MAX_VERTICES)
         ffFlush();
-    if (runCount == 0 || runs[runCount - 1].primitive != primitive)
-        runs[runCount++] = FfRun{primitive, vertexCount, 0};
-    for (int k = 0; k < n; k++) {
-        FfVertex out = v[k];
-        if (colour)
-            for (int c = 0; c < 4; c++)
-                out.rgba[c] = colour->rgba[c];
-        vertices[vertexCount++] = out;
+    FfVertex *o = vertices + vertexCount;
+    vertexCount += n;
+    return o;
+}
+
+// A 1-pixel line as the two triangles of the parallelogram that GL's
+// diamond-exit rule fills: one pixel across the minor axis, and along the
+// major axis the pixels from the start up to, not including, the end,
+// which is the parallelogram's span moved back by half a pixel. Built in
+// normalized device coordinates (w = 1), where depth runs linearly along
+// the line as GL interpolates it; first clipped to the near plane. Drawn
+// as triangles, a frame's lines and facets go to WebGL as one draw in
+// their submission order.
+static void emitLine(const LineEnd &a, const LineEnd &b, const FfVertex *colour)
+{
+    float n[2][3];
+    if (a.front > 0.0f && b.front > 0.0f) {
+        for (int k = 0; k < 3; k++) {
+            n[0][k] = a.ndc[k];
+            n[1][k] = b.ndc[k];
+        }
+    } else {
+        if (a.front <= 0.0f && b.front <= 0.0f)
+            return;
+        float p[2][4];
+        for (int k = 0; k < 4; k++) {
+            p[0][k] = a.v.clip[k];
+            p[1][k] = b.v.clip[k];
+        }
+        int out = a.front <= 0.0f ? 0 : 1;
+        float t = (out == 0 ? a.front : b.front) / (out == 0 ? a.front - b.front : b.front - a.front);
+        for (int k = 0; k < 4; k++)
+            p[out][k] = p[out][k] + t * (p[1 - out][k] - p[out][k]);
+        for (int e = 0; e < 2; e++)
+            for (int k = 0; k < 3; k++)
+                n[e][k] = p[e][k] / p[e][3];
     }
-    runs[runCount - 1].count += n;
+    float dx = (n[1][0] - n[0][0]) * 0.5f * viewportWidth;    // window pixels
+    float dy = (n[1][1] - n[0][1]) * 0.5f * viewportHeight;
+    bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    float major = std::fabs(xMajor ? dx : dy);
+    if (major == 0.0f)
+        return;
+    float back = 0.5f / major;   // half a pixel along the major axis, as a share of the line
+    float start[3], end[3];
+    for (int k = 0; k < 3; k++) {
+        float d = n[1][k] - n[0][k];
+        start[k] = n[0][k] - back * d;
+        end[k] = n[1][k] - back * d;
+    }
+    float ax = xMajor ? 0.0f : 1.0f / viewportWidth;    // half a pixel across, in device units
+    float ay = xMajor ? 1.0f / viewportHeight : 0.0f;
+
+    // Corners 0, 1 at the start, 2, 3 at the end; triangles 0 1 2 and 0 2 3.
+    const FfVertex &from = colour ? *colour : a.v, &to = colour ? *colour : b.v;
+    FfVertex c0 = {{start[0] - ax, start[1] - ay, start[2], 1.0f}, {from.rgba[0], from.rgba[1], from.rgba[2], from.rgba[3]}};
+    FfVertex c1 = {{start[0] + ax, start[1] + ay, start[2], 1.0f}, {from.rgba[0], from.rgba[1], from.rgba[2], from.rgba[3]}};
+    FfVertex c2 = {{end[0] + ax, end[1] + ay, end[2], 1.0f}, {to.rgba[0], to.rgba[1], to.rgba[2], to.rgba[3]}};
+    FfVertex c3 = {{end[0] - ax, end[1] - ay, end[2], 1.0f}, {to.rgba[0], to.rgba[1], to.rgba[2], to.rgba[3]}};
+    FfVertex *o = reserveTriangles(6);
+    o[0] = c0; o[1] = c1; o[2] = c2;
+    o[3] = c0; o[4] = c2; o[5] = c3;
 }
 
 void ffBegin(int polygon)
@@ -232,17 +321,20 @@ void ffVertex(float x, float y, float z)
     if (!inPrimitive)
         return;
     const float object[4] = {x, y, z, 1.0f};
-    float eye[4];
-    transform(modelview, object, eye);
-    FfVertex out;
+    float eye[4] = {x, y, z, 1.0f};
+    if (!modelviewIdentity)
+        transform(modelview, object, eye);
+    FfVertex out = {};
     transform(projection, eye, out.clip);
-    FfRgba c = current;
     // A flat polygon shows only its first vertex's colour: the others need
-    // no lighting.
-    if (lighting && (smooth || !inPolygon || primitiveVertices == 0)) {
-        float n[3];
-        for (int r = 0; r < 3; r++)
-            n[r] = at(modelview, r, 0) * normal[0] + at(modelview, r, 1) * normal[1] + at(modelview, r, 2) * normal[2];
+    // neither lighting nor a colour.
+    bool coloured = smooth || !inPolygon || primitiveVertices == 0;
+    FfRgba c = current;
+    if (lighting && coloured) {
+        float n[3] = {normal[0], normal[1], normal[2]};
+        if (!modelviewIdentity)
+            for (int r = 0; r < 3; r++)
+                n[r] = at(modelview, r, 0) * normal[0] + at(modelview, r, 1) * normal[1] + at(modelview, r, 2) * normal[2];
         // x / 1 is x: the usual w of 1 needs no divisions.
         float e[3] = {eye[0], eye[1], eye[2]};
         if (eye[3] != 1.0f)
@@ -250,35 +342,43 @@ void ffVertex(float x, float y, float z)
                 e[k] = eye[k] / eye[3];
         c = ffLitColor(light, e, n, colorMaterial ? current : matAmbient, colorMaterial ? current : matDiffuse);
     }
-    out.rgba[0] = ffToByte(c.r);
-    out.rgba[1] = ffToByte(c.g);
-    out.rgba[2] = ffToByte(c.b);
-    out.rgba[3] = ffToByte(c.a);
+    if (coloured) {
+        out.rgba[0] = ffToByte(c.r);
+        out.rgba[1] = ffToByte(c.g);
+        out.rgba[2] = ffToByte(c.b);
+        out.rgba[3] = ffToByte(c.a);
+    }
 
     int k = primitiveVertices++;
-    if (k == 0) {
-        firstVertex = previousVertex = out;
-        return;
-    }
     if (inPolygon) {
         // A fan from the first vertex; flat: the first vertex's colour.
+        if (k == 0)
+            firstVertex = out;
         if (k >= 2) {
-            const FfVertex tri[3] = {firstVertex, previousVertex, out};
-            emit(FF_TRIANGLES, tri, 3, smooth ? nullptr : &firstVertex);
+            FfVertex *o = reserveTriangles(3);
+            o[0] = firstVertex;
+            o[1] = previousVertex;
+            o[2] = out;
+            if (!smooth)
+                for (int c = 0; c < 4; c++)
+                    o[1].rgba[c] = o[2].rgba[c] = firstVertex.rgba[c];
         }
+        previousVertex = out;
     } else {
         // Flat: each segment takes the colour of its end vertex.
-        const FfVertex seg[2] = {previousVertex, out};
-        emit(FF_LINES, seg, 2, smooth ? nullptr : &out);
+        LineEnd e = lineEnd(out);
+        if (k == 0)
+            firstEnd = e;
+        else
+            emitLine(previousEnd, e, smooth ? nullptr : &e.v);
+        previousEnd = e;
     }
-    previousVertex = out;
 }
 
 void ffEnd()
 {
     if (inPrimitive && !inPolygon && primitiveVertices >= 2) {
-        const FfVertex seg[2] = {previousVertex, firstVertex};
-        emit(FF_LINES, seg, 2, smooth ? nullptr : &firstVertex);
+        emitLine(previousEnd, firstEnd, smooth ? nullptr : &firstEnd.v);
     }
     inPrimitive = 0;
 }

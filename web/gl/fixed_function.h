@@ -17,7 +17,10 @@
 // - colour material in its default mode: the current colour is the ambient
 //   and diffuse reflectance of both faces;
 // - flat shading: a polygon takes the colour of its first vertex, segment i
-//   of a line loop that of vertex i + 1 (the closing segment that of vertex 1).
+//   of a line loop that of vertex i + 1 (the closing segment that of vertex 1);
+// - polygons as triangle fans from the first vertex; 1-pixel lines as the
+//   parallelogram of pixels the diamond-exit rule picks (section 3.4), so
+//   that lines and polygons reach WebGL as triangles of one draw, in order.
 // Normals are transformed by the modelview's upper 3 x 3, which is its own
 // inverse transpose for the rotations and translations the calls can make.
 #ifndef WEB_GL_FIXED_FUNCTION_H
@@ -66,21 +69,14 @@ struct FfVertex {
     std::uint8_t rgba[4];
 };
 
-// A run of consecutive vertices drawn as one kind of primitive.
-enum FfPrimitive { FF_TRIANGLES = 0, FF_LINES = 1 };
-struct FfRun {
-    int primitive;   // FfPrimitive
-    int first;       // index of the run's first vertex
-    int count;       // vertices in the run
-};
-
-// Receives finished vertices in submission order. Called when the buffers
-// fill and on ffFlush; the arrays are valid only during the call.
-typedef void (*FfDrawSink)(const FfVertex *vertices, int vertexCount, const FfRun *runs, int runCount);
+// Receives finished triangles (three vertices each) in submission order,
+// when the buffer fills and on ffFlush; valid only during the call.
+typedef void (*FfDrawSink)(const FfVertex *vertices, int vertexCount);
 
 // The pipeline's state: one context, for the life of the process.
 void ffReset();                           // every value to GL's initial one
 void ffSetSink(FfDrawSink sink);
+void ffViewport(int width, int height);   // pixels, for the width of lines
 void ffMatrixMode(int projection);        // 1 projection, 0 modelview
 void ffLoadMatrix(const FfMatrix &m);     // replaces the current matrix
 const FfMatrix &ffCurrentMatrix();

@@ -23,6 +23,7 @@ void glClear(GLbitfield mask)
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     ffFlush();
+    ffViewport(width, height);
     webglViewport(x, y, width, height);
 }
 

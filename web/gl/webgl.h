@@ -1,5 +1,5 @@
 // The WebGL side of the browser's GL (webgl.js): context, clears, viewport,
-// depth test and the draw of finished vertex batches.
+// depth test and the draw of finished triangles.
 #ifndef WEB_GL_WEBGL_H
 #define WEB_GL_WEBGL_H
 
@@ -11,7 +11,7 @@ int webglCreate(int width, int height, int depth);
 void webglClear(int colour, int depth, float r, float g, float b, float a);
 void webglViewport(int x, int y, int width, int height);
 void webglDepthTest(int on);
-void webglDraw(const FfVertex *vertices, int count, const FfRun *runs, int runCount);
+void webglDraw(const FfVertex *vertices, int count);
 }
 
 #endif

@@ -1,6 +1,6 @@
 // The WebGL half of the browser's GL: one context on the page's canvas, one
-// shader that passes clip coordinates and finished colours through, and the
-// draw of each flushed batch in submission order. Linked with --js-library.
+// shader that passes clip coordinates and finished colours through, and one
+// draw of triangles for each flushed batch. Linked with --js-library.
 mergeInto(LibraryManager.library, {
   // Creates the context; depth 1 asks for a depth buffer. Returns 0 on failure.
   webglCreate: function (width, height, depth) {
@@ -62,9 +62,8 @@ mergeInto(LibraryManager.library, {
     if (on) gl.enable(gl.DEPTH_TEST); else gl.disable(gl.DEPTH_TEST);
   },
 
-  // Draws `count` vertices at `vertices` as the `runCount` runs at `runs`
-  // (primitive 0 triangles or 1 lines, first vertex, vertex count).
-  webglDraw: function (vertices, count, runs, runCount) {
+  // Draws the `count` vertices at `vertices` as triangles, in their order.
+  webglDraw: function (vertices, count) {
     var w = Module.webgl;
     if (!w) return;
     var gl = w.gl;
@@ -74,8 +73,6 @@ mergeInto(LibraryManager.library, {
       w.capacity = bytes;
     }
     gl.bufferSubData(gl.ARRAY_BUFFER, 0, HEAPU8.subarray(vertices, vertices + bytes));
-    var r = runs >> 2;
-    for (var i = 0; i < runCount; i++, r += 3)
-      gl.drawArrays(HEAP32[r] ? gl.LINES : gl.TRIANGLES, HEAP32[r + 1], HEAP32[r + 2]);
+    gl.drawArrays(gl.TRIANGLES, 0, count);
   },
 });

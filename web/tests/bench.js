@@ -1,6 +1,6 @@
 // The browser benchmark: a level-6 frame of the viewer in the page (display
 // handler through the CPU GL layer to WebGL) against a bare WebGL loop that
-// draws the frame's own captured vertices and runs, in the same page.
+// draws the frame's own captured vertices and draw calls, in the same page.
 // Usage: node web/tests/bench.js   (BENCH_ITERATIONS, default 30, per side)
 // Prints milliseconds per frame (medians) and exits 1 if viewer / bare > 1.25.
 'use strict';

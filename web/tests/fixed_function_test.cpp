@@ -106,6 +106,7 @@ void mesaState(const FfMatrix &projection, int lit, GLenum shade)
 void layerState(const FfMatrix &projection, int lit, int smooth)
 {
     ffReset();
+    ffViewport(600, 600);
     ffMatrixMode(1);
     ffLoadMatrix(projection);
     ffMatrixMode(0);
@@ -120,22 +121,17 @@ void layerState(const FfMatrix &projection, int lit, int smooth)
     ffSetSmooth(smooth);
 }
 
-// What the layer hands to its sink, runs re-based onto one array.
+// The triangles the layer hands to its sink, in order.
 std::vector<FfVertex> captured;
-std::vector<FfRun> capturedRuns;
 
-void capture(const FfVertex *v, int n, const FfRun *runs, int runCount)
+void capture(const FfVertex *v, int n)
 {
-    int base = static_cast<int>(captured.size());
     captured.insert(captured.end(), v, v + n);
-    for (int k = 0; k < runCount; k++)
-        capturedRuns.push_back(FfRun{runs[k].primitive, runs[k].first + base, runs[k].count});
 }
 
 void layerDraw(int polygon, const std::vector<Vertex> &vs)
 {
     captured.clear();
-    capturedRuns.clear();
     ffSetSink(capture);
     ffBegin(polygon);
     for (const Vertex &v : vs) {
@@ -389,11 +385,10 @@ TEST(FlatShading, ProvokingVertexAsMesaDraws)
 
         layerState(flatBox(), 1, 0);
         layerDraw(fc.polygon, vs);
-        ASSERT_EQ(capturedRuns.size(), 1u);
-        const int per = fc.polygon ? 3 : 2;
+        // A polygon as a fan of triangles, a segment as a parallelogram of two.
+        const int per = fc.polygon ? 3 : 6;
         const std::size_t primitives = fc.polygon ? n - 2 : n;
         ASSERT_EQ(captured.size(), per * primitives);
-        EXPECT_EQ(capturedRuns[0].primitive, fc.polygon ? FF_TRIANGLES : FF_LINES);
 
         for (std::size_t p = 0; p < primitives; p++) {
             SCOPED_TRACE(::testing::Message() << "primitive " << p);
@@ -406,6 +401,17 @@ TEST(FlatShading, ProvokingVertexAsMesaDraws)
                 centre[1] += w[1] / per;
                 for (int i = 0; i < 4; i++)
                     EXPECT_EQ(out[k].rgba[i], out[0].rgba[i]) << "flat primitive with mixed colours";
+            }
+            if (!fc.polygon) {
+                // The parallelogram sits half a pixel back along the major
+                // axis: forward again, to the segment's own midpoint.
+                double from[3], to[3];
+                toWindow(out[0].clip, from);
+                toWindow(out[2].clip, to);
+                double d[2] = {to[0] - from[0], to[1] - from[1]};
+                double major = std::max(std::fabs(d[0]), std::fabs(d[1]));
+                centre[0] += d[0] * 0.5 / major;
+                centre[1] += d[1] * 0.5 / major;
             }
             const std::size_t provoking = fc.polygon ? 0 : (p + 1) % n;
             const std::uint8_t *pixel = pixelAt(pixels, centre[0], centre[1]);
