@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the viewer in Release (build-release/) and starts it on this desktop;
 # without a display, or with --headless, starts it on a private Xvfb instead,
-# saves its first frame as a PNG, quits it with 'q' and says where the PNG is.
+# saves its first frame as a PNG, quits it with 'q' and says where the PNG is;
+# with --web, builds the browser version into build-web/site/ and serves it.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")"
@@ -14,6 +15,9 @@ Usage: ./run.sh [--headless] [--] [GLUT options...]
   --headless    run it on a virtual X server (Xvfb), save its first frame as a
                 PNG (TERRAIN_SCREENSHOT, default out/terrain-viewer.png; a
                 relative path is taken from the current folder) and quit
+  --web         build the browser version into build-web/site/ (static files)
+                and serve it on http://127.0.0.1:8000/ (PORT changes the port)
+                until interrupted
   --help        this text
 Other arguments go to the viewer, which hands them to GLUT (e.g. -display :1).
 USAGE
@@ -24,6 +28,7 @@ mode=desktop
 while [ $# -gt 0 ]; do
     case $1 in
         --headless) mode=headless ;;
+        --web) mode=web ;;
         --help) usage; exit 0 ;;
         --) shift; break ;;
         *) break ;;
@@ -98,7 +103,14 @@ run_headless() {
     echo "To use the viewer itself, run ./run.sh on a desktop (with a display); its controls are printed above."
 }
 
+run_web() {
+    web/build.sh
+    echo "run.sh: the page is build-web/site/; any static web host can serve that folder as it is." >&2
+    exec node web/serve.js build-web/site "${PORT:-8000}"
+}
+
 case $mode in
     desktop) run_desktop "$@" ;;
     headless) run_headless "$@" ;;
+    web) run_web ;;
 esac

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
 
-all=(deps build ctest sanitizers fuzzer package)
+all=(deps build ctest sanitizers fuzzer package web)
 
 stage_deps() {
     tools/deps.sh --set dev
@@ -36,6 +36,11 @@ stage_fuzzer() {
 # The Debian package: lintian, its contents, and its binary run headless.
 stage_package() {
     tests/package_test.sh
+}
+# The browser version: its GL layer against Mesa, its heights against the
+# native build's, and the page in headless chromium against the desktop viewer.
+stage_web() {
+    web/test.sh
 }
 
 stages=("${@:-${all[@]}}")

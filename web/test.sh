@@ -30,4 +30,4 @@ cmake --build build-web-native -j "$jobs"
 ctest --test-dir build-web-native --output-on-failure -j "$jobs"
 
 TERRAIN_VIEWER="$root/build/terrain-viewer" node --test \
-    web/tests/page.test.js web/tests/fidelity.test.js web/tests/stress.test.js
+    web/tests/page.test.js web/tests/fidelity.test.js web/tests/stress.test.js web/tests/run_web.test.js
