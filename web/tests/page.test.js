@@ -3,7 +3,7 @@
 // link to the current view, and quitting. All input goes through the
 // browser's own event path (DevTools protocol input events).
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
 
@@ -21,8 +21,8 @@ const BANNER = [
 ];
 
 let session;
-test.before(async () => { session = await startBrowser(); });
-test.after(async () => { await session.close(); });
+before(async () => { session = await startBrowser(); });
+after(async () => { await session.close(); });
 
 const state = (page) => page.evaluate(() => window.terrainPage.state());
 const same = (a, b) => differing(a, b, 0) === 0;
