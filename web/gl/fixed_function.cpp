@@ -325,7 +325,14 @@ void ffVertex(float x, float y, float z)
     if (!modelviewIdentity)
         transform(modelview, object, eye);
     FfVertex out = {};
-    transform(projection, eye, out.clip);
+    if (eye[3] == 1.0f) {
+        // A point's usual w of 1: the last column is added as it is (m * 1 is m).
+        for (int r = 0; r < 4; r++)
+            out.clip[r] = at(projection, r, 0) * eye[0] + at(projection, r, 1) * eye[1] +
+                          at(projection, r, 2) * eye[2] + at(projection, r, 3);
+    } else {
+        transform(projection, eye, out.clip);
+    }
     // A flat polygon shows only its first vertex's colour: the others need
     // neither lighting nor a colour.
     bool coloured = smooth || !inPolygon || primitiveVertices == 0;
