@@ -81,8 +81,9 @@ FfMatrix ffPerspective(const FfMatrix &m, double fovy, double aspect, double zNe
 
 static float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3],
-                  FfRgba ambient, FfRgba diffuse)
+// The lighting equation, inlined where every lit vertex needs it.
+static inline FfRgba litColor(const FfLighting &l, const float eye[3], const float normal[3],
+                              const FfRgba &ambient, const FfRgba &diffuse)
 {
     float vp[3];
     const float *p = l.lightPosition;
@@ -105,6 +106,12 @@ FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3]
     c.b = clamp01(ambient.b * l.sceneAmbient.b + (ambient.b * l.lightAmbient.b + nDotVp * diffuse.b * l.lightDiffuse.b));
     c.a = clamp01(diffuse.a);
     return c;
+}
+
+FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3],
+                  FfRgba ambient, FfRgba diffuse)
+{
+    return litColor(l, eye, normal, ambient, diffuse);
 }
 
 std::uint8_t ffToByte(float c)
@@ -347,7 +354,7 @@ void ffVertex(float x, float y, float z)
         if (eye[3] != 1.0f)
             for (int k = 0; k < 3; k++)
                 e[k] = eye[k] / eye[3];
-        c = ffLitColor(light, e, n, colorMaterial ? current : matAmbient, colorMaterial ? current : matDiffuse);
+        c = litColor(light, e, n, colorMaterial ? current : matAmbient, colorMaterial ? current : matDiffuse);
     }
     if (coloured) {
         out.rgba[0] = ffToByte(c.r);
