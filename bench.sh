@@ -39,11 +39,6 @@ awk -v r="$worst" 'BEGIN { exit !(r <= 1.1) }' && verdict=met || { verdict=MISSE
 echo "target: drawTerrain at most 1.1 x the bare loop at every level and mode: worst $worst, $verdict"
 
 echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium (medians)"
-if [ ! -f build-web/site/terrain-viewer.wasm ]; then
-    { export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-      emcmake cmake -S web -B build-web && cmake --build build-web; } >build-bench/web.log 2>&1 ||
-        { tail -n 30 build-bench/web.log >&2; echo "bench.sh: the web build failed; see $PWD/build-bench/web.log" >&2; exit 1; }
-fi
-[ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund)
+web/build.sh --driver
 node web/tests/bench.js || status=1
 exit $status

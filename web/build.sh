@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the browser version into build-web/site/ (index.html, page.js,
 # terrain-viewer.js and .wasm: static files with relative addresses) with
-# Debian's emscripten, installing it first if it is missing.
+# Debian's emscripten, installing it first if it is missing. With --driver,
+# also readies what the tests and the benchmark drive it with: Debian's
+# chromium and the browser driver pinned by web/package-lock.json.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,3 +25,13 @@ if ! { emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release &&
     exit 1
 fi
 echo "web: built $root/build-web/site/" >&2
+
+if [ "${1:-}" = --driver ]; then
+    command -v chromium >/dev/null 2>&1 || tools/deps.sh chromium
+    command -v npm >/dev/null 2>&1 || tools/deps.sh npm
+    if [ ! -d web/node_modules/puppeteer-core ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+        echo "web: installing the browser driver (npm ci)..." >&2
+        (cd web && npm ci --no-audit --no-fund) >build-web/npm.log 2>&1 ||
+            { tail -n 20 build-web/npm.log >&2; echo "web: npm ci failed; see $root/build-web/npm.log" >&2; exit 1; }
+    fi
+fi

@@ -7,17 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
-web/build.sh
-command -v chromium >/dev/null 2>&1 || tools/deps.sh chromium
-command -v npm >/dev/null 2>&1 || tools/deps.sh npm
+web/build.sh --driver
 tools/deps.sh g++ libgtest-dev freeglut3-dev libglu1-mesa-dev xvfb xdotool imagemagick libfaketime
-
-# The browser driver, pinned by web/package-lock.json; it drives Debian's chromium.
-if [ ! -d web/node_modules/puppeteer-core ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
-    echo "web: installing the browser driver (npm ci)..." >&2
-    (cd web && npm ci --no-audit --no-fund) >build-web/npm.log 2>&1 ||
-        { tail -n 20 build-web/npm.log >&2; echo "web: npm ci failed; see $root/build-web/npm.log" >&2; exit 1; }
-fi
 
 # The desktop viewer the page is compared with.
 if [ ! -x build/terrain-viewer ]; then
