@@ -257,14 +257,40 @@ static FfVertex *reserveTriangles(int n)
     return o;
 }
 
-// A 1-pixel line as the two triangles of the parallelogram that GL's
-// diamond-exit rule fills: one pixel across the minor axis, and along the
-// major axis the pixels from the start up to, not including, the end,
-// which is the parallelogram's span moved back by half a pixel. Built in
-// normalized device coordinates (w = 1), where depth runs linearly along
-// the line as GL interpolates it; first clipped to the near plane. Drawn
-// as triangles, a frame's lines and facets go to WebGL as one draw in
-// their submission order.
+// The columns (pixels along the major axis) that GL's diamond-exit rule
+// lights for a line from (a0, b0) to (a1, b1), window pixels, a the major
+// axis and a1 > a0: column c is lit when the line leaves the diamond
+// |a - (c + 1/2)| + |b - (r + 1/2)| < 1/2 of the pixel it crosses there
+// within the segment, that is a0 < exit(c) <= a1. Sets [first, last].
+static void diamondSpan(double a0, double b0, double a1, double b1, double &first, double &last)
+{
+    double m = (b1 - b0) / (a1 - a0);   // |m| <= 1
+    auto exitAt = [&](double c) {
+        double centre = c + 0.5;
+        double b = b0 + m * (centre - a0);
+        double d = b - (std::floor(b) + 0.5);   // from the centre of the pixel crossed
+        // The larger root t of t + |d + m t| = 1/2, t >= 0.
+        double t = 1.0 + m > 0.0 ? (0.5 - d) / (1.0 + m) : -1.0;
+        if (!(t >= 0.0 && d + m * t >= 0.0))
+            t = (0.5 + d) / (1.0 - m);
+        return centre + t;
+    };
+    // Exits lie between a column's centre and the next one's: a few steps.
+    first = std::floor(a0) - 1.0;
+    for (int k = 0; k < 4 && exitAt(first) <= a0; k++)
+        first += 1.0;
+    last = std::floor(a1) + 1.0;
+    for (int k = 0; k < 4 && exitAt(last) > a1; k++)
+        last -= 1.0;
+}
+
+// A 1-pixel line as the two triangles of the parallelogram that holds the
+// centres of the pixels GL's diamond-exit rule lights: one pixel across the
+// minor axis, and along the major axis from the first lit column's edge to
+// the last one's. Built in normalized device coordinates (w = 1), where
+// depth runs linearly along the line as GL interpolates it; first clipped
+// to the near plane. Drawn as triangles, a frame's lines and facets go to
+// WebGL as one draw in their submission order.
 static void emitLine(const LineEnd &a, const LineEnd &b, const FfVertex *colour)
 {
     float n[2][3];
@@ -289,28 +315,47 @@ static void emitLine(const LineEnd &a, const LineEnd &b, const FfVertex *colour)
             for (int k = 0; k < 3; k++)
                 n[e][k] = p[e][k] / p[e][3];
     }
-    float dx = (n[1][0] - n[0][0]) * 0.5f * viewportWidth;    // window pixels
-    float dy = (n[1][1] - n[0][1]) * 0.5f * viewportHeight;
-    bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    float major = std::fabs(xMajor ? dx : dy);
-    if (major == 0.0f)
-        return;
-    float back = 0.5f / major;   // half a pixel along the major axis, as a share of the line
-    float start[3], end[3];
-    for (int k = 0; k < 3; k++) {
-        float d = n[1][k] - n[0][k];
-        start[k] = n[0][k] - back * d;
-        end[k] = n[1][k] - back * d;
+    // Window pixels, in double, where the ends' pixels are decided.
+    double w[2][3];
+    for (int e = 0; e < 2; e++) {
+        w[e][0] = (n[e][0] + 1.0) * 0.5 * viewportWidth;
+        w[e][1] = (n[e][1] + 1.0) * 0.5 * viewportHeight;
+        w[e][2] = n[e][2];
     }
-    float ax = xMajor ? 0.0f : 1.0f / viewportWidth;    // half a pixel across, in device units
-    float ay = xMajor ? 1.0f / viewportHeight : 0.0f;
-
+    int major = std::fabs(w[1][0] - w[0][0]) >= std::fabs(w[1][1] - w[0][1]) ? 0 : 1, minor = 1 - major;
+    double a0 = w[0][major], a1 = w[1][major];
+    if (a0 == a1)
+        return;
+    // Mirrored when it runs toward -major, so that the span is found one way.
+    double dir = a1 > a0 ? 1.0 : -1.0;
+    double first, last;
+    diamondSpan(dir * a0, w[0][minor], dir * a1, w[1][minor], first, last);
+    if (last < first)
+        return;
+    // The span's ends on the major axis are pixel edges, from the start's side.
+    double from = dir > 0 ? first : -first, to = dir > 0 ? last + 1.0 : -(last + 1.0);
+    double at[2][3];   // per end: major, minor, depth
+    const double ends[2] = {from, to};
+    for (int e = 0; e < 2; e++) {
+        double share = (ends[e] - a0) / (a1 - a0);
+        at[e][0] = ends[e];
+        at[e][1] = w[0][minor] + share * (w[1][minor] - w[0][minor]);
+        at[e][2] = w[0][2] + share * (w[1][2] - w[0][2]);
+    }
+    // A corner: `e` the end, `side` -1 or +1 half a pixel across, in device units.
+    auto corner = [&](int e, double side, const FfVertex &c) {
+        double along = at[e][0], across = at[e][1] + 0.5 * side;
+        double x = major == 0 ? along : across, y = major == 0 ? across : along;
+        FfVertex v = {{static_cast<float>(x / (0.5 * viewportWidth) - 1.0),
+                       static_cast<float>(y / (0.5 * viewportHeight) - 1.0),
+                       static_cast<float>(at[e][2]), 1.0f},
+                      {c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]}};
+        return v;
+    };
     // Corners 0, 1 at the start, 2, 3 at the end; triangles 0 1 2 and 0 2 3.
-    const FfVertex &from = colour ? *colour : a.v, &to = colour ? *colour : b.v;
-    FfVertex c0 = {{start[0] - ax, start[1] - ay, start[2], 1.0f}, {from.rgba[0], from.rgba[1], from.rgba[2], from.rgba[3]}};
-    FfVertex c1 = {{start[0] + ax, start[1] + ay, start[2], 1.0f}, {from.rgba[0], from.rgba[1], from.rgba[2], from.rgba[3]}};
-    FfVertex c2 = {{end[0] + ax, end[1] + ay, end[2], 1.0f}, {to.rgba[0], to.rgba[1], to.rgba[2], to.rgba[3]}};
-    FfVertex c3 = {{end[0] - ax, end[1] - ay, end[2], 1.0f}, {to.rgba[0], to.rgba[1], to.rgba[2], to.rgba[3]}};
+    const FfVertex &start = colour ? *colour : a.v, &end = colour ? *colour : b.v;
+    FfVertex c0 = corner(0, -1.0, start), c1 = corner(0, 1.0, start);
+    FfVertex c2 = corner(1, 1.0, end), c3 = corner(1, -1.0, end);
     FfVertex *o = reserveTriangles(6);
     o[0] = c0; o[1] = c1; o[2] = c2;
     o[3] = c0; o[4] = c2; o[5] = c3;

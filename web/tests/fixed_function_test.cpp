@@ -508,3 +508,90 @@ int main(int argc, char **argv)
     ::testing::AddGlobalTestEnvironment(new MesaWindow);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// Whether the window point (x, y) is inside the triangle a b c, by the signs
+// of its edge functions; points on an edge count as inside.
+bool inside(const double a[3], const double b[3], const double c[3], double x, double y)
+{
+    auto edge = [&](const double p[3], const double q[3]) {
+        return (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0]);
+    };
+    double e0 = edge(a, b), e1 = edge(b, c), e2 = edge(c, a);
+    return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+}
+
+// Whether (x, y) lies within `eps` pixels of the outline of the
+// parallelogram whose corners are w[0], w[1], w[2], w[5].
+bool nearEdge(const double w[6][3], double x, double y, double eps)
+{
+    const double *c[4] = {w[0], w[1], w[2], w[5]};
+    for (int k = 0; k < 4; k++) {
+        const double *p = c[k], *q = c[(k + 1) % 4];
+        double ex = q[0] - p[0], ey = q[1] - p[1];
+        double len = std::sqrt(ex * ex + ey * ey);
+        double along = ((x - p[0]) * ex + (y - p[1]) * ey) / len;
+        double across = std::fabs((x - p[0]) * ey - (y - p[1]) * ex) / len;
+        if (across < eps && along > -eps && along < len + eps)
+            return true;
+    }
+    return false;
+}
+
+}   // namespace
+
+// The layer's lines are the two triangles of a parallelogram, meant to cover
+// the pixel centres that GL's diamond-exit rule gives a 1-pixel line. Mesa
+// draws the same lines as lines; the pixel sets must be the same. Ends lie
+// off pixel centres and diamond corners, so that no pixel is a tie.
+TEST(Lines, CoverThePixelsMesaDraws)
+{
+    struct Segment {
+        double x0, y0, x1, y1;   // window pixels
+    };
+    const Segment table[] = {
+        {100.31, 200.17, 400.73, 260.09},   // x-major, rightward, rising; the end pixel lit
+        {400.73, 260.09, 100.31, 200.17},   // the same, drawn back
+        {50.23, 550.36, 550.81, 500.42},    // shallow, falling
+        {300.17, 40.29, 330.62, 560.83},    // y-major, upward
+        {330.62, 560.83, 300.17, 40.29},    // the same, downward
+        {120.34, 480.21, 470.13, 130.37},   // near the diagonal
+        {200.11, 300.36, 210.42, 300.22},   // short
+        {250.93, 250.88, 260.07, 251.04},   // ends in pixel corners, outside every diamond
+    };
+    for (const Segment &seg : table) {
+        SCOPED_TRACE(::testing::Message() << seg.x0 << "," << seg.y0 << " to " << seg.x1 << "," << seg.y1);
+        std::vector<Vertex> ends = {vertex(unit(seg.x0), unit(seg.y0), 0.0f, 0, 0, 1, WHITE),
+                                    vertex(unit(seg.x1), unit(seg.y1), 0.0f, 0, 0, 1, WHITE)};
+        mesaState(flatBox(), 0, GL_FLAT);
+        glClear(GL_COLOR_BUFFER_BIT);
+        mesaDraw(GL_LINES, ends);
+        std::vector<std::uint8_t> pixels = mesaPixels();
+
+        // A loop of two vertices draws the segment there and back: the first
+        // parallelogram alone is the segment from its start.
+        layerState(flatBox(), 0, 0);
+        layerDraw(0, ends);
+        ASSERT_EQ(captured.size(), 12u);
+        double w[6][3];
+        for (int k = 0; k < 6; k++)
+            toWindow(captured[k].clip, w[k]);
+
+        int mesaCount = 0, ours = 0, differ = 0;
+        for (int y = 0; y < SIZE; y++)
+            for (int x = 0; x < SIZE; x++) {
+                bool lit = pixels[(static_cast<std::size_t>(y) * SIZE + x) * 4] > 127;
+                double cx = x + 0.5, cy = y + 0.5;
+                bool covered = inside(w[0], w[1], w[2], cx, cy) || inside(w[3], w[4], w[5], cx, cy);
+                mesaCount += lit;
+                ours += covered;
+                // Mesa snaps ends to 1/256 pixel: a centre nearer than
+                // that to the parallelogram's edge is a tie either may take.
+                if (lit != covered && !nearEdge(w, cx, cy, 1.0 / 256))
+                    differ++;
+            }
+        EXPECT_GE(mesaCount, 5);
+        EXPECT_EQ(differ, 0) << "Mesa lit " << mesaCount << " pixels, the layer covers " << ours;
+    }
+}
