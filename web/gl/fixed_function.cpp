@@ -265,23 +265,23 @@ static FfVertex *reserveTriangles(int n)
 static void diamondSpan(double a0, double b0, double a1, double b1, double &first, double &last)
 {
     double m = (b1 - b0) / (a1 - a0);   // |m| <= 1
+    double up = 1.0 + m > 0.0 ? 1.0 / (1.0 + m) : -1.0, down = 1.0 - m > 0.0 ? 1.0 / (1.0 - m) : 0.0;
     auto exitAt = [&](double c) {
         double centre = c + 0.5;
         double b = b0 + m * (centre - a0);
         double d = b - (std::floor(b) + 0.5);   // from the centre of the pixel crossed
         // The larger root t of t + |d + m t| = 1/2, t >= 0.
-        double t = 1.0 + m > 0.0 ? (0.5 - d) / (1.0 + m) : -1.0;
+        double t = (0.5 - d) * up;
         if (!(t >= 0.0 && d + m * t >= 0.0))
-            t = (0.5 + d) / (1.0 - m);
+            t = (0.5 + d) * down;
         return centre + t;
     };
-    // Exits lie between a column's centre and the next one's: a few steps.
-    first = std::floor(a0) - 1.0;
-    for (int k = 0; k < 4 && exitAt(first) <= a0; k++)
-        first += 1.0;
-    last = std::floor(a1) + 1.0;
-    for (int k = 0; k < 4 && exitAt(last) > a1; k++)
-        last -= 1.0;
+    // t lies in [0, 1]: a column's exit is at most one pixel past its
+    // centre, so only the columns whose centres are the last before each
+    // end are in doubt.
+    double c0 = std::floor(a0 - 0.5), c1 = std::floor(a1 - 0.5);
+    first = exitAt(c0) > a0 ? c0 : c0 + 1.0;
+    last = exitAt(c1) <= a1 ? c1 : c1 - 1.0;
 }
 
 // A 1-pixel line as the two triangles of the parallelogram that holds the
@@ -336,18 +336,20 @@ static void emitLine(const LineEnd &a, const LineEnd &b, const FfVertex *colour)
     double from = dir > 0 ? first : -first, to = dir > 0 ? last + 1.0 : -(last + 1.0);
     double at[2][3];   // per end: major, minor, depth
     const double ends[2] = {from, to};
+    double perPixel = 1.0 / (a1 - a0);
     for (int e = 0; e < 2; e++) {
-        double share = (ends[e] - a0) / (a1 - a0);
+        double share = (ends[e] - a0) * perPixel;
         at[e][0] = ends[e];
         at[e][1] = w[0][minor] + share * (w[1][minor] - w[0][minor]);
         at[e][2] = w[0][2] + share * (w[1][2] - w[0][2]);
     }
+    double toDeviceX = 2.0 / viewportWidth, toDeviceY = 2.0 / viewportHeight;
     // A corner: `e` the end, `side` -1 or +1 half a pixel across, in device units.
     auto corner = [&](int e, double side, const FfVertex &c) {
         double along = at[e][0], across = at[e][1] + 0.5 * side;
         double x = major == 0 ? along : across, y = major == 0 ? across : along;
-        FfVertex v = {{static_cast<float>(x / (0.5 * viewportWidth) - 1.0),
-                       static_cast<float>(y / (0.5 * viewportHeight) - 1.0),
+        FfVertex v = {{static_cast<float>(x * toDeviceX - 1.0),
+                       static_cast<float>(y * toDeviceY - 1.0),
                        static_cast<float>(at[e][2]), 1.0f},
                       {c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]}};
         return v;
