@@ -37,9 +37,9 @@ int glutCreateWindow(const char *title)
     pageSetTitle(title);
     ffReset();
     ffSetSink(webglDraw);
+    // A new context's viewport is its whole canvas, as a new window's is.
     webglCreate(windowWidth, windowHeight, (displayMode & GLUT_DEPTH) != 0);
     ffViewport(windowWidth, windowHeight);
-    webglViewport(0, 0, windowWidth, windowHeight);
     return 1;
 }
 
@@ -63,7 +63,7 @@ void glutMainLoop(void)
     if (reshapeFunc)
         reshapeFunc(windowWidth, windowHeight);
     else
-        webglViewport(0, 0, windowWidth, windowHeight);
+        glViewport(0, 0, windowWidth, windowHeight);   // GLUT's own reshape
     pageRequestFrame();
     emscripten_exit_with_live_runtime();
 }

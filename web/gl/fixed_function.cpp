@@ -149,7 +149,7 @@ static FfMatrix modelview, projection;
 static int modelviewIdentity = 1;   // saves its products in the usual case
 static float viewportWidth = 1.0f, viewportHeight = 1.0f;   // pixels
 static int projectionSelected;
-static int lighting, colorMaterial, smooth, localViewer;
+static int lighting, colorMaterial, smooth;
 static FfLighting light;
 static FfRgba current, matAmbient, matDiffuse;
 static float normal[3];
@@ -165,7 +165,7 @@ void ffReset()
     modelview = projection = FF_IDENTITY;
     modelviewIdentity = 1;
     projectionSelected = 0;
-    lighting = colorMaterial = localViewer = 0;
+    lighting = colorMaterial = 0;
     smooth = 1;
     light.sceneAmbient = {0.2f, 0.2f, 0.2f, 1.0f};
     light.lightAmbient = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -203,7 +203,6 @@ const FfMatrix &ffCurrentMatrix() { return projectionSelected ? projection : mod
 
 void ffSetLighting(int on) { lighting = on; }
 void ffSetSmooth(int on) { smooth = on; }
-void ffSetLocalViewer(int local) { localViewer = local; }
 
 void ffSetColorMaterial(int on)
 {

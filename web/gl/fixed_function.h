@@ -87,7 +87,6 @@ void ffSetLightAmbient(const float rgba[4]);
 void ffSetLightDiffuse(const float rgba[4]);
 void ffSetLightPosition(const float xyzw[4]);   // transformed by the current modelview
 void ffSetSceneAmbient(const float rgba[4]);
-void ffSetLocalViewer(int local);
 void ffColor(float r, float g, float b);
 void ffNormal(float x, float y, float z);
 

@@ -57,11 +57,9 @@ void glLightModelfv(GLenum pname, const GLfloat *params)
         ffSetSceneAmbient(params);
 }
 
-void glLightModeli(GLenum pname, GLint param)
-{
-    if (pname == GL_LIGHT_MODEL_LOCAL_VIEWER)
-        ffSetLocalViewer(param != 0);
-}
+// GL_LIGHT_MODEL_LOCAL_VIEWER changes only the specular half-vector, and the
+// material's specular colour stays black: the setting has nothing to change.
+void glLightModeli(GLenum, GLint) {}
 
 void glMatrixMode(GLenum mode) { ffMatrixMode(mode == GL_PROJECTION); }
 void glLoadIdentity(void) { ffLoadMatrix(FF_IDENTITY); }

@@ -115,7 +115,6 @@ void layerState(const FfMatrix &projection, int lit, int smooth)
     ffSetLightDiffuse(LIGHT_DIFFUSE);
     ffSetLightPosition(LIGHT_POSITION);
     ffSetSceneAmbient(MODEL_AMBIENT);
-    ffSetLocalViewer(1);
     ffSetColorMaterial(1);
     ffSetLighting(lit);
     ffSetSmooth(smooth);
