@@ -1,0 +1,139 @@
+// The lesson's stats as one JSON object, the text that the page and the
+// command line both read: every number printed so that it reads back exactly.
+#include "lesson/lesson.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+// A bounded writer over the caller's buffer; once full it stays full.
+static char *text;
+static int room, used;
+static bool overflow;
+
+static void put(const char *s)
+{
+    int n = std::snprintf(text + used, static_cast<std::size_t>(room - used), "%s", s);
+    if (n < 0 || n >= room - used) {
+        overflow = true;
+        used = room - 1;
+        return;
+    }
+    used += n;
+}
+
+static void putInt(long v)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%ld", v);
+    put(buf);
+}
+
+// Fewest significant digits that strtod reads back as v; null when not finite.
+static void putDouble(double v)
+{
+    if (!std::isfinite(v)) {
+        put("null");
+        return;
+    }
+    char buf[40];
+    for (int digits = 1; digits <= 17; digits++) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
+    put(buf);
+}
+
+// Fewest significant digits that strtof reads back as v.
+static void putFloat(float v)
+{
+    if (!std::isfinite(v)) {
+        put("null");
+        return;
+    }
+    char buf[40];
+    for (int digits = 1; digits <= 9; digits++) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v)
+            break;
+    }
+    put(buf);
+}
+
+int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, int level, float h,
+                    int mountain)
+{
+    if (out == nullptr || capacity < 1)
+        return -1;
+    const LessonStats &st = computeLessonStats(rngState, level, h, mountain);
+    text = out;
+    room = capacity;
+    used = 0;
+    overflow = false;
+    out[0] = '\0';
+
+    put("{\"seed\":");
+    putInt(seed);
+    put(",\"rng\":");
+    putInt(rngState);
+    put(",\"level\":");
+    putInt(st.level);
+    put(",\"h\":");
+    putFloat(st.h);
+    put(st.mountain ? ",\"mountain\":true" : ",\"mountain\":false");
+    put(",\"passes\":[");
+    for (int k = 0; k < st.level; k++) {
+        put(k ? ",{\"pass\":" : "{\"pass\":");
+        putInt(st.passes[k].pass);
+        put(",\"spread\":");
+        putFloat(st.passes[k].spread);
+        put(",\"count\":");
+        putInt(st.passes[k].count);
+        put(",\"rms\":");
+        putDouble(st.passes[k].rms);
+        put("}");
+    }
+    put("],\"shaping\":");
+    if (st.mountain) {
+        put("{\"cone\":2,\"spread\":\"0.3 x |cone - z| / (H + 1)\",\"count\":");
+        putInt(st.shapingCount);
+        put(",\"rms\":");
+        putDouble(st.shapingRms);
+        put("}");
+    } else {
+        put("null");
+    }
+    put(",\"structure\":[");
+    for (int i = 0; i < st.level; i++) {
+        put(i ? ",{\"lag\":" : "{\"lag\":");
+        putInt(st.lags[i]);
+        put(",\"s\":");
+        putDouble(st.structure[i]);
+        put("}");
+    }
+    put("],\"slope\":");
+    if (st.hasSlope)
+        putDouble(st.slope);
+    else
+        put("null");
+    // The drawing's colour thresholds: brown below 0.5, white above 1.7.
+    put(",\"histogram\":{\"marks\":[0.5,1.7],\"edges\":[");
+    for (int i = 0; i <= st.binCount; i++) {
+        if (i)
+            put(",");
+        putDouble(st.edges[i]);
+    }
+    put("],\"counts\":[");
+    for (int i = 0; i < st.binCount; i++) {
+        if (i)
+            put(",");
+        putInt(st.counts[i]);
+    }
+    put("]}}");
+    if (overflow) {
+        out[0] = '\0';
+        return -1;
+    }
+    return used;
+}

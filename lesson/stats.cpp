@@ -1,0 +1,165 @@
+// What the lesson measures on a terrain: each pass's spread, offset count and
+// rms, the structure function S(r) over lags of whole lattice steps with its
+// log-log slope, the cone's residual, and a histogram of the lattice heights.
+#include "lesson/lesson.h"
+
+#include <cmath>
+
+static LessonStats stats;
+
+// Offsets drawn in pass k: the new vertices of the level-k lattice.
+static int passCount(int k)
+{
+    int now = (1 << k) + 1, before = (1 << (k - 1)) + 1;
+    return now * now - before * before;
+}
+
+// Root mean square of pass k's offsets, read off a grid on which the
+// level-k lattice holds what pass k left there.
+static double passRms(const Point3 (*g)[GRID_N], int k)
+{
+    int s = GRID_MAX >> (k - 1), half = s / 2;
+    double sum = 0.0;
+    int n = 0;
+    for (int row = 0; row <= GRID_MAX; row += half) {
+        for (int col = 0; col <= GRID_MAX; col += half) {
+            bool rowOld = row % s == 0, colOld = col % s == 0;
+            if (rowOld && colOld)
+                continue;
+            float mean;
+            if (rowOld) {
+                mean = static_cast<float>((static_cast<double>(g[row][col - half].z) + g[row][col + half].z) / 2.0);
+            } else if (colOld) {
+                mean = static_cast<float>((static_cast<double>(g[row - half][col].z) + g[row + half][col].z) / 2.0);
+            } else {
+                double corners = static_cast<double>(g[row - half][col - half].z) + g[row - half][col + half].z +
+                                 g[row + half][col - half].z + g[row + half][col + half].z;
+                mean = static_cast<float>(corners / 4.0);
+            }
+            double offset = static_cast<double>(g[row][col].z) - mean;
+            sum += offset * offset;
+            n++;
+        }
+    }
+    return std::sqrt(sum / n);
+}
+
+// Mean of (z(p + r) - z(p))^2 over all lattice pairs r lattice steps apart
+// along rows and along columns.
+static double structureAt(const Point3 (*g)[GRID_N], int s, int r)
+{
+    double sum = 0.0;
+    long pairs = 0;
+    int d = r * s;
+    for (int a = 0; a <= GRID_MAX; a += s) {
+        for (int b = 0; b + d <= GRID_MAX; b += s) {
+            double along = static_cast<double>(g[a][b + d].z) - g[a][b].z;
+            double down = static_cast<double>(g[b + d][a].z) - g[b][a].z;
+            sum += along * along + down * down;
+            pairs += 2;
+        }
+    }
+    return sum / static_cast<double>(pairs);
+}
+
+// Edges in tenths, 0.5 + j * tenths / 10 for whole j, so 0.5 and 1.7 (the
+// drawing's colour thresholds) are edges at every width of 1.2 / n; the
+// narrowest such width with at most LESSON_MAX_BINS bins over [min, max].
+static void histogram(const Point3 (*g)[GRID_N], int s)
+{
+    double lo = g[0][0].z, hi = g[0][0].z;
+    for (int row = 0; row <= GRID_MAX; row += s)
+        for (int col = 0; col <= GRID_MAX; col += s) {
+            double z = g[row][col].z;
+            lo = z < lo ? z : lo;
+            hi = z > hi ? z : hi;
+        }
+    static const int widths[] = {1, 2, 3, 4, 6, 12};
+    long tenths = 12;
+    long first = 0, last = 0;
+    for (int w = 0;; w++) {
+        tenths = w < 6 ? widths[w] : tenths * 2;
+        first = static_cast<long>(std::floor((lo * 10.0 - 5.0) / tenths));
+        while ((5.0 + (first + 1) * tenths) / 10.0 <= lo)
+            first++;
+        while ((5.0 + first * tenths) / 10.0 > lo)
+            first--;
+        last = first + 1;
+        while ((5.0 + last * tenths) / 10.0 <= hi)
+            last++;
+        if (last - first <= LESSON_MAX_BINS)
+            break;
+    }
+    stats.binCount = static_cast<int>(last - first);
+    for (int i = 0; i <= stats.binCount; i++) {
+        stats.edges[i] = (5.0 + (first + i) * tenths) / 10.0;
+        if (i < stats.binCount)
+            stats.counts[i] = 0;
+    }
+    for (int row = 0; row <= GRID_MAX; row += s)
+        for (int col = 0; col <= GRID_MAX; col += s) {
+            double z = g[row][col].z;
+            int i = 0;
+            while (!(z < stats.edges[i + 1]))
+                i++;
+            stats.counts[i]++;
+        }
+}
+
+const LessonStats &computeLessonStats(std::uint32_t rngState, int level, float h, int mountain)
+{
+    stats.level = level;
+    stats.h = h;
+    stats.mountain = mountain ? 1 : 0;
+
+    // The landscape after the last pass holds every pass's vertices as that
+    // pass left them: later passes only add vertices.
+    replayLessonStep(rngState, level, h, 0, level);
+    const Point3 (*g)[GRID_N] = lessonGrid();
+    float spread = 0.3f;
+    for (int k = 1; k <= level; k++) {
+        spread = static_cast<float>(spread * std::pow(0.5, h * 0.5));
+        stats.passes[k - 1] = LessonPass{k, spread, passCount(k), passRms(g, k)};
+    }
+
+    if (stats.mountain)
+        replayLessonStep(rngState, level, h, 1, level + 1);
+    int s = latticeStep(level);
+    double sx = 0.0, sy = 0.0;
+    stats.hasSlope = level > 1;
+    for (int i = 0; i < level; i++) {
+        stats.lags[i] = 1 << i;
+        stats.structure[i] = structureAt(g, s, stats.lags[i]);
+        if (!(stats.structure[i] > 0.0))
+            stats.hasSlope = 0;
+        else {
+            sx += std::log(static_cast<double>(stats.lags[i]));
+            sy += std::log(stats.structure[i]);
+        }
+    }
+    stats.slope = 0.0;
+    if (stats.hasSlope) {
+        double mx = sx / level, my = sy / level, sxy = 0.0, sxx = 0.0;
+        for (int i = 0; i < level; i++) {
+            double dx = std::log(static_cast<double>(stats.lags[i])) - mx;
+            sxy += dx * (std::log(stats.structure[i]) - my);
+            sxx += dx * dx;
+        }
+        stats.slope = sxy / sxx;
+    }
+
+    stats.shapingCount = 0;
+    stats.shapingRms = 0.0;
+    if (stats.mountain) {
+        double sum = 0.0;
+        for (int row = 0; row <= GRID_MAX; row += s)
+            for (int col = 0; col <= GRID_MAX; col += s) {
+                double off = g[row][col].z - coneHeight(g[row][col].x, g[row][col].y);
+                sum += off * off;
+                stats.shapingCount++;
+            }
+        stats.shapingRms = std::sqrt(sum / stats.shapingCount);
+    }
+    histogram(g, s);
+    return stats;
+}
