@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 usage() {
     cat <<'USAGE'
-Usage: ./run.sh [--headless] [--] [GLUT options...]
+Usage: ./run.sh [--headless | --web] [--] [GLUT options...]
   (no option)   build and open the viewer on this desktop (DISPLAY); without
                 a display, the same as --headless
   --headless    run it on a virtual X server (Xvfb), save its first frame as a
