@@ -106,6 +106,22 @@ EMSCRIPTEN_KEEPALIVE void webPointer(int x, int y)
         motionFunc(x, y);
 }
 
+// The canvas's drawing buffer is now width x height pixels: as a window
+// resized by the user, a reshape (or GLUT's own viewport) and a redraw.
+EMSCRIPTEN_KEEPALIVE void webReshape(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return;
+    windowWidth = width;
+    windowHeight = height;
+    webglResize(width, height);
+    if (reshapeFunc)
+        reshapeFunc(width, height);
+    else
+        glViewport(0, 0, width, height);
+    pageRequestFrame();
+}
+
 EMSCRIPTEN_KEEPALIVE void webDisplay(void)
 {
     if (displayFunc)

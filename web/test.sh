@@ -20,5 +20,5 @@ cmake -S web/tests -B build-web-native -DWEB_BUILD_DIR="$root/build-web"
 cmake --build build-web-native -j "$jobs"
 ctest --test-dir build-web-native --output-on-failure -j "$jobs"
 
-TERRAIN_VIEWER="$root/build/terrain-viewer" node --test \
-    web/tests/page.test.js web/tests/fidelity.test.js web/tests/stress.test.js web/tests/run_web.test.js
+# Every web/tests/*.test.js, each in its own process, side by side.
+TERRAIN_VIEWER="$root/build/terrain-viewer" node --test web/tests/*.test.js

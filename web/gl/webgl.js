@@ -43,6 +43,14 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
+  // A new size for the drawing buffer (which clears it); the viewport stays
+  // as the program last set it, as GL's does when a window is resized.
+  webglResize: function (width, height) {
+    var canvas = document.getElementById('canvas');
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+  },
+
   // Without a context (no WebGL) every call below does nothing.
   webglClear: function (colour, depth, r, g, b, a) {
     if (!Module.webgl) return;

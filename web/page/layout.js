@@ -1,0 +1,62 @@
+// The canvas's size: the largest square that fits the viewport with the
+// page's margins (at least 280 CSS px), beside the controls where the
+// viewport is wider than tall and leaves them room, above them otherwise;
+// its drawing buffer is that side times devicePixelRatio, in whole pixels.
+
+export const MARGIN = 12;      // CSS px around and between the columns
+export const MIN_SIDE = 280;   // CSS px
+const PANEL_MIN = 320;         // CSS px the controls need beside the canvas
+
+// The layout for a viewport of width x height CSS px, with `header` px of
+// heading above the canvas when the controls go below it.
+export function layoutFor(width, height, header) {
+  const besideSide = Math.min(width - PANEL_MIN - 3 * MARGIN, height - 2 * MARGIN);
+  if (width > height && besideSide >= MIN_SIDE) return { wide: true, side: Math.floor(besideSide) };
+  const side = Math.min(width - 2 * MARGIN, height - 2 * MARGIN - header);
+  return { wide: false, side: Math.max(MIN_SIDE, Math.floor(side)) };
+}
+
+// The drawing buffer's side for a CSS side at a device-pixel ratio.
+export function bufferSide(side, ratio) {
+  return Math.max(1, Math.round(side * ratio));
+}
+
+let onBuffer = () => {};
+let last = { wide: null, side: 0, buffer: 0 };
+
+function apply() {
+  const root = document.documentElement;
+  const top = document.getElementById('top');
+  const width = root.clientWidth;
+  const height = window.innerHeight;
+  // The heading's height as it is laid out at full width, for the narrow layout.
+  const header = document.body.classList.contains('wide')
+    ? 0 : top.getBoundingClientRect().height;
+  let l = layoutFor(width, height, header);
+  if (!l.wide && document.body.classList.contains('wide')) {
+    document.body.classList.remove('wide');
+    l = layoutFor(width, height, top.getBoundingClientRect().height);
+  }
+  document.body.classList.toggle('wide', l.wide);
+  root.style.setProperty('--side', l.side + 'px');
+  const buffer = bufferSide(l.side, window.devicePixelRatio || 1);
+  const changed = buffer !== last.buffer;
+  last = { wide: l.wide, side: l.side, buffer };
+  if (changed) onBuffer(buffer);
+}
+
+// Lays the page out now and whenever the viewport, its orientation or the
+// device-pixel ratio changes; `resized(bufferSide)` hears every new buffer side.
+export function startLayout(resized) {
+  onBuffer = resized;
+  apply();
+  window.addEventListener('resize', apply);
+  window.addEventListener('orientationchange', apply);
+  const watchRatio = () => {
+    const q = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    q.addEventListener('change', () => { apply(); watchRatio(); }, { once: true });
+  };
+  watchRatio();
+}
+
+export function currentLayout() { return last; }

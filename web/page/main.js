@@ -1,0 +1,109 @@
+// The page's start: lays it out, loads the viewer's runtime with the clock
+// (or ?seed=N) as its seed, says in plain words why a start failed, and then
+// starts the page's input, controls, link, readout and features.
+import { viewer, attach, announceStart } from './viewer.js';
+import { startLayout, currentLayout } from './layout.js';
+import { startInput } from './input.js';
+import { setEnabled, startControls } from './controls.js';
+import { parseAddress, startLink } from './link.js';
+import { startReadout } from './readout.js';
+
+// Features beside the viewer: each exports init(viewer), called once it runs.
+const FEATURES = [];
+
+const failed = document.getElementById('failed');
+const loading = document.getElementById('loading');
+const controls = document.getElementById('controls');
+const request = parseAddress(location.search);
+let started = false;
+
+function showProblem(text) {
+  failed.textContent = failed.hidden ? text : failed.textContent + ' ' + text;
+  failed.hidden = false;
+}
+
+// A start that cannot go on: the message where the picture would be and
+// beside it, and every control off.
+function cannotStart(text) {
+  loading.textContent = text;
+  loading.hidden = false;
+  showProblem(text);
+  setEnabled(false);
+  document.getElementById('canvas').setAttribute('aria-label', 'the terrain viewer, which could not start');
+}
+
+function whenStopped() {
+  document.getElementById('stopped').hidden = false;
+}
+
+function start() {
+  const seed = request.seed !== null ? request.seed : Math.floor(Date.now() / 1000);
+  attach(window.Module, seed, (e) => {
+    showProblem('The viewer failed: ' + e + '. Reloading the page starts it again.');
+    throw e;
+  });
+  // The viewer seeds itself from the clock, once, at start: it reads `seed`.
+  const realNow = Date.now;
+  Date.now = () => seed * 1000;
+  try {
+    window.Module.callMain([]);
+  } finally {
+    Date.now = realNow;
+  }
+  if (!window.Module.webgl) {
+    cannotStart('This browser offers no WebGL, which the viewer draws with. Turn on hardware ' +
+                'acceleration in its settings, or open the page in another browser.');
+    return;
+  }
+  started = true;
+  loading.hidden = true;
+  const input = startInput(viewer);
+  startControls(viewer, input);
+  startLink(viewer, request, showProblem);
+  startReadout(viewer);
+  if (currentLayout().buffer !== viewer.canvasSide()) viewer.reshape(currentLayout().buffer);
+  viewer.onStop(whenStopped);
+  announceStart();
+  for (const f of FEATURES) f.init(viewer);
+}
+
+// For tests and tools: what the page shows, never a way into the viewer.
+window.terrainPage = {
+  frames: () => viewer.frames(),
+  stopped: () => viewer.stopped(),
+  seed: () => viewer.seed(),
+  state: () => (started && !viewer.stopped() ? viewer.state() : null),
+};
+
+setEnabled(false);
+// A new size reaches the viewer as a window's resize does: through its reshape.
+startLayout((side) => { if (started && !viewer.stopped()) viewer.reshape(side); });
+if (location.protocol === 'file:') {
+  cannotStart('This page was opened as a file, and browsers load the viewer only from a web server. ' +
+              'In the project folder run ./run.sh --web and open http://127.0.0.1:8000/, or put the ' +
+              'folder on any web host.');
+} else {
+  window.Module = {
+    noInitialRun: true,
+    print(line) {
+      console.log(line);
+      controls.textContent += line + '\n';
+    },
+    printErr(line) { console.error(line); },
+    onRuntimeInitialized: start,
+    onAbort(what) {
+      if (started) return;
+      const text = String(what);
+      cannotStart(/wasm|fetch|WebAssembly/i.test(text)
+        ? 'The viewer\'s program, terrain-viewer.wasm, could not be loaded. Reload the page; if it ' +
+          'still fails, the site is missing that file: build it again with ./run.sh --web.'
+        : 'The viewer could not start (' + text + '). Reload the page to try again.');
+    },
+    requestFrame: () => viewer.redraw(),
+  };
+  const script = document.createElement('script');
+  script.src = 'terrain-viewer.js';
+  script.onerror = () => cannotStart('The viewer\'s loader, terrain-viewer.js, could not be loaded. ' +
+    'Reload the page; if it still fails, the site is missing that file: build it again with ./run.sh --web.');
+  document.body.appendChild(script);
+}
