@@ -41,4 +41,6 @@ echo "target: drawTerrain at most 1.1 x the bare loop at every level and mode: w
 echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium (medians)"
 web/build.sh --driver
 node web/tests/bench.js || status=1
+echo "== the page's weight (raw, gzipped) and its time from navigation to the first frame in headless chromium"
+node web/tests/weight.js || status=1
 exit $status
