@@ -1,0 +1,81 @@
+// Export of the terrain on show: naming it by a link or by seed and keys,
+// and writing its lattice as 16-bit height maps, an OBJ mesh and a closed STL
+// solid into caller-owned buffers. Pure computation over heightGrid: no GL, no files, no allocation.
+#ifndef EXPORT_EXPORT_H
+#define EXPORT_EXPORT_H
+
+#include <cstdint>
+
+// What a file says about the terrain it holds: enough to make it again.
+struct ExportTerrain {
+    std::uint32_t seed;    // the clock seed the session started from
+    std::uint32_t rng;     // the random stream's state before this terrain's synthesis
+    int level;             // 1..6
+    float h;               // roughness, strictly inside (0.01, 1.99), the exact float held
+    int mountain;          // 1 mountain, 0 landscape
+    int coloured;          // 1 height bands, 0 all green
+    const char *commands;  // command letters replayed since the start; "" for a short link
+};
+
+// Most command letters a link or --keys may carry.
+constexpr int EXPORT_MAX_KEYS = 20000;
+
+// Output sizes that hold every level (1..6); a writer given less returns -1.
+constexpr int EXPORT_SAMPLES_MAX = 65 * 65;
+constexpr int EXPORT_OBJ_CAPACITY = 1400000;
+constexpr int EXPORT_STL_TRIANGLES_MAX = 2 * 64 * 64 + 8 * 64 + 4 * 64;
+constexpr int EXPORT_STL_CAPACITY = 84 + 50 * EXPORT_STL_TRIANGLES_MAX;
+constexpr int EXPORT_TEXT_CAPACITY = EXPORT_MAX_KEYS + 4096;
+
+// Print size limits of the solid, millimetres: width (0, 10000], base (0, 1000].
+constexpr double EXPORT_WIDTH_MM_MAX = 10000.0;
+constexpr double EXPORT_BASE_MM_MAX = 1000.0;
+
+// Parses either link form (short ?seed&rng&level&h&mountain&colours[&view][&pointer],
+// long ?seed[&keys][&view]; anything before '?' ignored), synthesizes its terrain
+// into heightGrid and fills t (t->commands points into this module's own copy).
+// Returns 0, or -1 with a one-line reason in error (capacity bytes, NUL-terminated).
+int terrainFromLink(const char *link, ExportTerrain *t, char *error, int capacity);
+
+// Seed the stream, synthesize the start (level 1, H 0.6, mountain), then replay
+// each letter 1-6 c m u d as the viewer's keys act. Returns 0, or -1 with a reason.
+int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char *error, int capacity);
+
+// The shortest %.Ng (N 1..9) of h that strtof reads back as h, e.g. "0.6", "1.4000001".
+void formatH(char *out, int capacity, float h);
+
+// Default file name without extension: terrain-seed<S>-L<L>-H<h, one decimal>-<mountain|landscape>.
+void exportStem(char *out, int capacity, const ExportTerrain &t);
+
+// Lowest and highest height of the level's lattice.
+void latticeRange(int level, float *lowest, float *highest);
+
+// The (2^L+1)^2 height samples, rows from y=+1, columns from x=-1: round((z - min) /
+// (max - min) * 65535) in double, all 0 on flat ground. Returns the count, or -1.
+int heightSamples(int level, std::uint16_t *out, int capacity);
+
+// The samples as little-endian 16-bit words (.r16). Returns bytes written, or -1.
+int writeR16(int level, unsigned char *out, int capacity);
+
+// PNG scanlines before compression: per row a 0 filter byte then big-endian samples.
+int writePngScanlines(int level, unsigned char *out, int capacity);
+
+// The PNG's text chunks as "key\0value\0" pairs, in order: seed, rng, commands,
+// level, H, mode, colours, height-min, height-max, extent. Returns bytes, or -1.
+int writePngText(const ExportTerrain &t, char *out, int capacity);
+
+// The .json sidecar of the .r16 (size, byte order, min, max, extent and the terrain). Bytes or -1.
+int writeR16Json(const ExportTerrain &t, char *out, int capacity);
+
+// Wavefront OBJ, +Y up: v x z -y (%.9g), one vn per triangle, faces in the viewer's order and
+// winding; with colours, mtllib mtlName and usemtl where the band changes. Bytes or -1.
+int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacity);
+
+// The .mtl with the three bands' materials brown, green, white. Bytes or -1.
+int writeMtl(char *out, int capacity);
+
+// Binary STL of the closed solid in millimetres, z up: the surface, four walls and the base,
+// widthMm across x and y, baseMm below the lowest point, the base at z = 0. Bytes or -1.
+int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned char *out, int capacity);
+
+#endif
