@@ -52,7 +52,8 @@ fi
 [ -f "$build/site/index.html" ] || { echo "release: $build/site/ has no index.html" >&2; exit 1; }
 
 echo "release: building the Debian package..." >&2
-deb=$(tools/package.sh build-release-pkg)
+# CPack dates the package's members by SOURCE_DATE_EPOCH when it is set.
+deb=$(SOURCE_DATE_EPOCH=$epoch tools/package.sh build-release-pkg)
 
 rm -rf dist "$build/stage"
 mkdir -p dist "$build/stage"
