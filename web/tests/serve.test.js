@@ -281,3 +281,25 @@ test('HOST: a loopback one quietly, any other with a warning', { timeout: 60000 
     }
   }
 });
+
+// A network namespace of its own whose loopback has no IPv6 (needs root).
+const noIPv6 = ['-n', 'sh', '-c', 'ip link set lo up && sysctl -qw net.ipv6.conf.lo.disable_ipv6=1 && exec "$0" "$@"'];
+let canUnshare = true;
+try { execFileSync('unshare', [...noIPv6, 'true'], { stdio: 'ignore' }); } catch (e) { canUnshare = false; }
+test('without ::1 it serves 127.0.0.1 and says so in one line', { skip: !canUnshare && 'unshare -n not allowed here', timeout: 30000 }, async () => {
+  const child = spawn('unshare', [...noIPv6, process.execPath, SERVER, SITE], { env: { ...process.env, PORT: '0' } });
+  let out = '';
+  let err = '';
+  child.stderr.on('data', (d) => { err += d; });
+  try {
+    await new Promise((resolve, reject) => {
+      child.stdout.on('data', (d) => { out += d; if (out.includes('\n')) resolve(); });
+      child.on('exit', (code) => reject(new Error(`exited ${code}: ${err}`)));
+    });
+    await new Promise((r) => setTimeout(r, 100));
+    assert.match(out, /^Serving .* at http:\/\/127\.0\.0\.1:\d+\/ \(Ctrl-C stops\)\n$/);
+    assert.match(err, /^serve\.js: ::1 is not available on this machine: serving on 127\.0\.0\.1 only\n$/);
+  } finally {
+    child.kill();
+  }
+});
