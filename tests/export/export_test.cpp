@@ -1,0 +1,353 @@
+// The export library against the viewer itself: key replay against the real
+// keyboard commands, normals and bands against the drawing's own functions,
+// and the STL solid's closure, orientation and volume.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <GL/glut.h>
+
+#include "app/viewer.h"
+#include "export/export.h"
+#include "input/input.h"
+#include "render/render.h"
+#include "terrain/terrain.h"
+
+static Point3 saved[GRID_N][GRID_N];
+
+static void saveGrid() { std::memcpy(saved, heightGrid, sizeof saved); }
+static bool gridIsSaved() { return std::memcmp(saved, heightGrid, sizeof saved) == 0; }
+
+// The keys typed into the viewer's own handlers from its start.
+static void typeKeys(std::uint32_t seed, const std::string &keys)
+{
+    viewer = INITIAL_VIEWER;
+    seedRandom(seed);
+    generateTerrain();
+    for (char c : keys) {
+        if (c == 'u')
+            runSpecialKey(GLUT_KEY_UP);
+        else if (c == 'd')
+            runSpecialKey(GLUT_KEY_DOWN);
+        else
+            runKey(static_cast<unsigned char>(c));
+    }
+}
+
+TEST(ExportKeys, ReplayEqualsTheViewersKeys)
+{
+    const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+        {0, ""},          {1, "6"},        {42, "3c4m3"},          {7, "dddd2"},      {4294967295u, "uuuuuuuu5"},
+        {99, "6m1m6"},    {5, "2d2u4d"},   {123456, "uuu6dm"},     {31, "33c44cm"},   {8, "ddduuuuuuuuud6"},
+    };
+    for (const auto &[seed, keys] : cases) {
+        typeKeys(seed, keys);
+        saveGrid();
+        ExportTerrain t = {};
+        char error[256];
+        ASSERT_EQ(terrainFromKeys(seed, keys.c_str(), &t, error, sizeof error), 0) << error;
+        SCOPED_TRACE(keys);
+        EXPECT_TRUE(gridIsSaved());
+        EXPECT_EQ(t.level, viewer.detailLevel);
+        EXPECT_EQ(std::memcmp(&t.h, &viewer.hValue, sizeof t.h), 0);
+        EXPECT_EQ(t.mountain, viewer.mountainMode);
+        EXPECT_EQ(t.coloured, viewer.coloredMode);
+        EXPECT_EQ(t.commands, keys);
+        // The recorded state makes the same terrain in one synthesis, as a short link does.
+        seedRandom(t.rng);
+        generateTerrainWith(t.level, t.h, t.mountain);
+        EXPECT_TRUE(gridIsSaved());
+    }
+}
+
+TEST(ExportLinks, BothFormsGiveTheirTerrain)
+{
+    ExportTerrain t = {};
+    char error[256];
+    ASSERT_EQ(terrainFromLink("https://x.example/a/b/?seed=9&rng=4000000000&level=5&h=1.4000001&mountain=0"
+                              "&colours=1&view=30%2C60%2C-3%2C-11.5&pointer=10,-4#top",
+                              &t, error, sizeof error), 0) << error;
+    saveGrid();
+    seedRandom(4000000000u);
+    generateTerrainWith(5, 1.4000001f, 0);
+    EXPECT_TRUE(gridIsSaved());
+    EXPECT_EQ(t.seed, 9u);
+    EXPECT_EQ(t.rng, 4000000000u);
+    EXPECT_EQ(t.h, 1.4000001f);
+    EXPECT_EQ(t.coloured, 1);
+    EXPECT_STREQ(t.commands, "");
+
+    ASSERT_EQ(terrainFromLink("page.html?seed=77&keys=4mu&view=0,0,0,-6", &t, error, sizeof error), 0) << error;
+    saveGrid();
+    typeKeys(77, "4mu");
+    EXPECT_TRUE(gridIsSaved());
+    EXPECT_EQ(t.level, 4);
+    EXPECT_EQ(t.mountain, 0);
+}
+
+TEST(ExportLinks, BadLinksAreRefusedWithAReason)
+{
+    const char *bad[] = {
+        "no-query-at-all",
+        "?rng=1&level=1&h=0.6&mountain=1&colours=0",
+        "?seed=-1",
+        "?seed=4294967296",
+        "?seed=12x",
+        "?seed=",
+        "?seed=1&keys=12x",
+        "?seed=1&keys=Q",
+        "?seed=1&seed=2",
+        "?seed=1&rng=2&level=7&h=0.6&mountain=1&colours=0",
+        "?seed=1&rng=2&level=0&h=0.6&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=2&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.01&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=abc&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=2&colours=0",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&view=1,0,0,-11",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&view=0,0,0,-17",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&view=0,0,0,-11.25",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=1",
+        "?seed=1&level=3",
+        "?seed=1&view=0,0,360,-11",
+        "?seed=1&keys=%zz",
+    };
+    for (const char *link : bad) {
+        ExportTerrain t = {};
+        char error[256] = "";
+        EXPECT_EQ(terrainFromLink(link, &t, error, sizeof error), -1) << link;
+        EXPECT_GT(std::strlen(error), 10u) << link;
+    }
+}
+
+TEST(ExportText, HReadsBackAsTheSameFloat)
+{
+    // Every H the keys reach from 0.6, and a few held nowhere else.
+    std::vector<float> values = {1.4000001f, 0.0100001f, 1.98999f, 0.123456789f};
+    for (float delta : {0.2f, -0.2f})
+        for (float h = 0.6f; static_cast<double>(h) + delta > 0.01 && h + delta < 1.99;) {
+            h = static_cast<float>(static_cast<double>(h) + delta);
+            values.push_back(h);
+        }
+    for (float v : values) {
+        char text[32];
+        formatH(text, sizeof text, v);
+        EXPECT_EQ(std::strtof(text, nullptr), v) << text;
+        // The shortest: one significant digit fewer no longer reads back.
+        int digits = 0;
+        bool leading = true;
+        for (const char *c = text; *c; c++)
+            if (*c >= '0' && *c <= '9' && !(leading && *c == '0')) {
+                digits++;
+                leading = false;
+            }
+        if (digits > 1) {
+            char shorter[320];
+            std::snprintf(shorter, sizeof shorter, "%.*g", digits - 1, static_cast<double>(v));
+            EXPECT_NE(std::strtof(shorter, nullptr), v) << text;
+        }
+    }
+}
+
+static std::vector<std::string> lines(const char *text, int length)
+{
+    std::vector<std::string> out;
+    std::string line;
+    for (int k = 0; k < length; k++) {
+        if (text[k] == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += text[k];
+        }
+    }
+    return out;
+}
+
+static char objText[EXPORT_OBJ_CAPACITY];
+
+// The OBJ against the drawing: every lattice height, the viewer's own
+// facetNormal turned to +Y up, cellColor's band where it changes.
+TEST(ExportObj, VerticesNormalsAndBandsAreTheViewers)
+{
+    for (auto [keys, seed] : std::vector<std::pair<std::string, std::uint32_t>>{
+             {"c", 3}, {"6c", 42}, {"4mc", 17}, {"5uuuuc", 8}, {"3", 1}, {"6dd", 5}}) {
+        ExportTerrain t = {};
+        char error[256];
+        ASSERT_EQ(terrainFromKeys(seed, keys.c_str(), &t, error, sizeof error), 0);
+        int length = writeObj(t, "x.mtl", objText, sizeof objText);
+        ASSERT_GT(length, 0);
+        int s = latticeStep(t.level), side = GRID_MAX / s + 1;
+        std::vector<std::string> all = lines(objText, length);
+        std::vector<Point3> v, vn;
+        std::vector<std::string> faces, bands;
+        std::string band;
+        for (const std::string &l : all) {
+            float a, b, c;
+            if (std::sscanf(l.c_str(), "v %f %f %f", &a, &b, &c) == 3 && l[1] == ' ')
+                v.push_back({a, b, c});
+            else if (std::sscanf(l.c_str(), "vn %f %f %f", &a, &b, &c) == 3)
+                vn.push_back({a, b, c});
+            else if (l.rfind("usemtl ", 0) == 0)
+                bands.push_back(band = l.substr(7));
+            else if (l[0] == 'f')
+                faces.push_back(l + " " + band);
+        }
+        SCOPED_TRACE(keys);
+        ASSERT_EQ(static_cast<int>(v.size()), side * side);
+        ASSERT_EQ(vn.size(), static_cast<std::size_t>(2 * (side - 1) * (side - 1)));
+        ASSERT_EQ(faces.size(), vn.size());
+        EXPECT_EQ(all[2] == "mtllib x.mtl", t.coloured == 1);
+        for (int i = 0, k = 0; i <= GRID_MAX; i += s)
+            for (int j = 0; j <= GRID_MAX; j += s, k++) {
+                Point3 p = heightGrid[i][j];
+                ASSERT_TRUE(v[k].x == p.x && v[k].y == p.z && v[k].z == -p.y) << i << "," << j;
+            }
+        int f = 0;
+        std::string previous;
+        int changes = 0;
+        for (int i = 0; i < GRID_MAX; i += s)
+            for (int j = 0; j < GRID_MAX; j += s) {
+                Point3 a = heightGrid[i][j], b = heightGrid[i + s][j], c = heightGrid[i + s][j + s],
+                       d = heightGrid[i][j + s];
+                Point3 n[2] = {facetNormal(a, b, c), facetNormal(c, d, a)};
+                Rgb colour = cellColor(maxOf4(a.z, d.z, b.z, c.z), 1);
+                std::string name = colour.r == 1.0f ? "white" : colour.r > 0.5f ? "brown" : "green";
+                int r = i / s, q = j / s;
+                int A = r * side + q + 1, B = A + side, C = B + 1, D = A + 1;
+                int corners[2][3] = {{A, B, C}, {C, D, A}};
+                for (int k = 0; k < 2; k++, f++) {
+                    Point3 m = vn[f];
+                    ASSERT_TRUE(m.x == n[k].x && m.y == n[k].z && m.z == -n[k].y) << f;
+                    char expected[96];
+                    std::snprintf(expected, sizeof expected, "f %d//%d %d//%d %d//%d", corners[k][0], f + 1,
+                                  corners[k][1], f + 1, corners[k][2], f + 1);
+                    std::string face = faces[f];
+                    ASSERT_EQ(face.substr(0, std::strlen(expected)), expected);
+                    if (t.coloured) {
+                        ASSERT_EQ(face.substr(std::strlen(expected) + 1), name) << f;
+                    }
+                }
+                if (name != previous)
+                    changes++;
+                previous = name;
+            }
+        EXPECT_EQ(static_cast<int>(bands.size()), t.coloured ? changes : 0);
+    }
+}
+
+static unsigned char stl[EXPORT_STL_CAPACITY];
+
+struct Facet {
+    double n[3];
+    double p[3][3];
+};
+
+static std::vector<Facet> readStl(const unsigned char *b, int length)
+{
+    std::uint32_t count = 0;
+    std::memcpy(&count, b + 80, 4);
+    EXPECT_EQ(length, static_cast<int>(84 + 50 * count));
+    std::vector<Facet> out;
+    for (std::uint32_t k = 0; k < count; k++) {
+        const unsigned char *r = b + 84 + 50 * k;
+        float f[12];
+        std::memcpy(f, r, sizeof f);
+        Facet x;
+        for (int a = 0; a < 3; a++) {
+            x.n[a] = f[a];
+            for (int c = 0; c < 3; c++)
+                x.p[a][c] = f[3 + 3 * a + c];
+        }
+        out.push_back(x);
+    }
+    return out;
+}
+
+// Every edge in both directions exactly once; normals along the winding;
+// the divergence-theorem volume positive and equal to the columns under the surface.
+TEST(ExportStl, ClosedOutwardSolidOfTheRightSize)
+{
+    for (auto [keys, width, base] : std::vector<std::tuple<std::string, double, double>>{
+             {"", 100, 5}, {"6", 100, 5}, {"3m", 150, 2}, {"6muuuu", 60, 20}, {"2dd", 10000, 1000}, {"5", 0.5, 0.1}}) {
+        SCOPED_TRACE(keys);
+        ExportTerrain t = {};
+        char error[256];
+        ASSERT_EQ(terrainFromKeys(11, keys.c_str(), &t, error, sizeof error), 0);
+        int length = writeStl(t, width, base, stl, sizeof stl);
+        ASSERT_GT(length, 0);
+        EXPECT_NE(std::memcmp(stl, "solid", 5), 0);
+        std::vector<Facet> facets = readStl(stl, length);
+        int cells = 1 << t.level;
+        ASSERT_EQ(facets.size(), static_cast<std::size_t>(2 * cells * cells + 12 * cells));
+
+        std::map<std::tuple<float, float, float, float, float, float>, int> edges;
+        double volume = 0, lowest = 1e30, highest = -1e30, minX = 1e30, maxX = -1e30;
+        for (const Facet &f : facets) {
+            for (int a = 0; a < 3; a++) {
+                const double *p = f.p[a], *q = f.p[(a + 1) % 3];
+                edges[{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
+                       static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2])}]++;
+                lowest = std::fmin(lowest, p[2]);
+                highest = std::fmax(highest, p[2]);
+                minX = std::fmin(minX, p[0]);
+                maxX = std::fmax(maxX, p[0]);
+            }
+            double u[3], v[3], c[3];
+            for (int k = 0; k < 3; k++) {
+                u[k] = f.p[1][k] - f.p[0][k];
+                v[k] = f.p[2][k] - f.p[0][k];
+            }
+            c[0] = u[1] * v[2] - u[2] * v[1];
+            c[1] = u[2] * v[0] - u[0] * v[2];
+            c[2] = u[0] * v[1] - u[1] * v[0];
+            double area2 = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            ASSERT_GT(area2, 0.0);
+            double dot = (c[0] * f.n[0] + c[1] * f.n[1] + c[2] * f.n[2]) / area2;
+            ASSERT_GT(dot, 0.999);  // the stored normal is the winding's
+            const double *a = f.p[0], *b = f.p[1], *d = f.p[2];
+            volume += (a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
+                       a[2] * (b[0] * d[1] - b[1] * d[0])) / 6.0;
+        }
+        for (const auto &[e, n] : edges) {
+            auto reverse = std::make_tuple(std::get<3>(e), std::get<4>(e), std::get<5>(e), std::get<0>(e),
+                                           std::get<1>(e), std::get<2>(e));
+            ASSERT_EQ(n, 1);
+            ASSERT_EQ(edges.count(reverse), 1u);
+        }
+        // Columns: each surface triangle's plan area times its mean height above the base plane.
+        float lo = 0, hi = 0;
+        latticeRange(t.level, &lo, &hi);
+        double columns = 0;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(2 * cells * cells); k++) {
+            const Facet &f = facets[k];
+            double plan = ((f.p[1][0] - f.p[0][0]) * (f.p[2][1] - f.p[0][1]) -
+                           (f.p[2][0] - f.p[0][0]) * (f.p[1][1] - f.p[0][1])) / 2.0;
+            ASSERT_GT(plan, 0.0);
+            columns += plan * (f.p[0][2] + f.p[1][2] + f.p[2][2]) / 3.0;
+        }
+        EXPECT_NEAR(volume, columns, 1e-6 * columns);
+        EXPECT_GT(volume, 0.0);
+        EXPECT_EQ(lowest, 0.0);
+        EXPECT_NEAR(highest, (static_cast<double>(hi) - lo) * width / 2 + base, 1e-5 * highest);
+        EXPECT_EQ(minX, 0.0);
+        EXPECT_NEAR(maxX, width, 1e-6 * width);
+    }
+}
+
+TEST(ExportStl, TooSmallABufferOrBadSizesWriteNothing)
+{
+    ExportTerrain t = {};
+    char error[256];
+    ASSERT_EQ(terrainFromKeys(1, "6", &t, error, sizeof error), 0);
+    EXPECT_EQ(writeStl(t, 100, 5, stl, 84 + 50 * 8959), -1);
+    EXPECT_EQ(writeStl(t, 0, 5, stl, sizeof stl), -1);
+    EXPECT_EQ(writeStl(t, 100, -1, stl, sizeof stl), -1);
+    EXPECT_EQ(writeObj(t, "m", objText, 1000), -1);
+}
