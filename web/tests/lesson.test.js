@@ -1,0 +1,251 @@
+// The "How it was made" panel in a real browser: stepping by mouse and by
+// keyboard, each pass's picture against the viewer's own landscape of that
+// level from the same random state, playing and pausing, reduced motion,
+// leaving (the picture as before), a new terrain while open, and the tables
+// against the native build's JSON for the same terrain.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
+
+const SEED = 1767225600;
+// The native lesson's JSON printer (tests/lesson/print_json.cpp), when built.
+const NATIVE = process.env.LESSON_PRINT_JSON ||
+  path.join(__dirname, '../../build-h4/tests/lesson_print_json');
+
+let session;
+before(async () => { session = await startBrowser(); });
+after(async () => { await session.close(); });
+
+const same = (a, b) => differing(a, b, 0) === 0;
+const state = (page) => page.evaluate(() => window.terrainPage.state());
+const label = (page) => page.$eval('#lesson-step', (e) => e.textContent);
+
+async function picture(page) {
+  await settle(page);
+  return canvasPixels(page);
+}
+
+async function click(page, selector) {
+  await (await page.$(selector)).click();
+  await settle(page);
+}
+
+async function openPanel(page) {
+  await click(page, '#lesson-toggle');
+  assert.strictEqual(await page.$eval('#lesson-toggle', (e) => e.getAttribute('aria-expanded')), 'true');
+}
+
+// The page's short link for its view with another level and mode.
+async function linkFor(page, level, mountain) {
+  const href = await page.$eval('#link', (a) => a.href);
+  const url = new URL(href);
+  url.searchParams.set('level', String(level));
+  url.searchParams.set('mountain', String(mountain));
+  return url.search;
+}
+
+test('each pass is drawn as the viewer draws that level from the same stream; the last is the terrain', async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.keyboard.press('4');
+  await page.keyboard.press('c');
+  const live = await picture(page);
+  await openPanel(page);
+  assert.strictEqual(await label(page), 'Step 1 of 6: the start: four corners at height 0');
+  const steps = [await picture(page)];
+  for (let k = 1; k <= 5; k++) {
+    await click(page, '#lesson-forward');
+    steps.push(await picture(page));
+  }
+  assert.match(await label(page), /^Step 6 of 6: after the pull onto the cone \(the terrain on screen\)$/);
+  assert.ok(same(steps[5], live), 'the last step is not the terrain on screen');
+  for (let k = 1; k <= 4; k++) {
+    const other = await openPage(session, await linkFor(page, k, 0));
+    assert.ok(same(steps[k], await picture(other)), `pass ${k} differs from the level-${k} landscape`);
+    await other.close();
+  }
+  assert.ok(!same(steps[0], steps[1]) && !same(steps[4], steps[5]), 'steps that should differ do not');
+  await click(page, '#lesson-first');
+  assert.ok(same(await picture(page), steps[0]));
+  await click(page, '#lesson-last');
+  await click(page, '#lesson-back');
+  assert.ok(same(await picture(page), steps[4]));
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
+
+test('keyboard alone opens, steps and leaves; disabled ends hand the focus on', async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.keyboard.press('2');
+  const live = await picture(page);
+  await page.focus('#lesson-toggle');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.strictEqual(await label(page), 'Step 1 of 4: the start: four corners at height 0');
+  // First and Back are off at the start, so Tab goes to Forward.
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'lesson-forward');
+  await page.keyboard.press(' ');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.match(await label(page), /^Step 4 of 4/);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'lesson-back');
+  const s = await state(page);
+  assert.strictEqual(s.level, 2, 'keys in the panel reached the viewer');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.match(await label(page), /^Step 3 of 4: after pass 2$/);
+  await page.focus('#lesson-toggle');
+  await page.keyboard.press('Enter');
+  assert.ok(same(await picture(page), live), 'leaving did not give back the picture as it was');
+  assert.strictEqual(await page.$eval('#lesson-body', (e) => e.hidden), true);
+  await page.close();
+});
+
+test('drags turn a step view; leaving shows the live terrain from the new camera, untouched', async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.keyboard.press('5');
+  await openPanel(page);
+  await click(page, '#lesson-forward');
+  await click(page, '#lesson-forward');
+  const before = await picture(page);
+  const o = await canvasOrigin(page);
+  await page.mouse.move(o.x + 300, o.y + 300);
+  await page.mouse.down();
+  for (let i = 1; i <= 5; i++) await page.mouse.move(o.x + 300 + 4 * i, o.y + 300);
+  await page.mouse.up();
+  const turned = await picture(page);
+  assert.ok(!same(before, turned), 'the drag did not turn the step view');
+  assert.match(await label(page), /^Step 3 of 7: after pass 2$/);
+  await click(page, '#lesson-toggle');
+  const left = await picture(page);
+  const fresh = await openPage(session, (new URL(await page.$eval('#link', (a) => a.href))).search);
+  assert.ok(same(left, await picture(fresh)), 'the live terrain or view changed behind the panel');
+  for (const p of [page, fresh]) await p.close();
+});
+
+test('Play steps once a second and stops at the last step; Pause holds it', async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.keyboard.press('2');
+  await openPanel(page);
+  const t0 = Date.now();
+  await click(page, '#lesson-play');
+  assert.strictEqual(await page.$eval('#lesson-play', (e) => e.textContent), 'Pause');
+  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 4 of 4'),
+                             { timeout: 8000 });
+  const took = Date.now() - t0;
+  assert.ok(took > 2500 && took < 5000, `three steps took ${took} ms`);
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.match(await label(page), /^Step 4 of 4/);
+  assert.strictEqual(await page.$eval('#lesson-play', (e) => e.textContent), 'Play');
+  // From the last step Play starts again at the first; Pause holds the step.
+  await click(page, '#lesson-play');
+  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 2 '),
+                             { timeout: 4000 });
+  await click(page, '#lesson-play');
+  const held = await label(page);
+  await new Promise((r) => setTimeout(r, 2200));
+  assert.strictEqual(await label(page), held);
+  assert.strictEqual(await page.$eval('#lesson-play', (e) => e.getAttribute('aria-pressed')), 'false');
+  await page.close();
+});
+
+test('under reduced motion there is no playing, only stepping', async () => {
+  const page = await session.browser.newPage();
+  await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+  await page.goto(session.base + '?seed=' + SEED, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
+  await openPanel(page);
+  assert.strictEqual(await page.$eval('#lesson-play', (e) => e.disabled), true);
+  assert.strictEqual(await page.$eval('#lesson-motion', (e) => e.hidden), false);
+  await click(page, '#lesson-forward');
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.match(await label(page), /^Step 2 of 3: after pass 1$/);
+  await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'no-preference' }]);
+  await settle(page);
+  assert.strictEqual(await page.$eval('#lesson-play', (e) => e.disabled), false);
+  await page.close();
+});
+
+// The JSON for the terrain the page shows: from the native build when it is
+// there (the command line's numbers), else from the page's own wasm.
+async function expectedStats(page) {
+  const s = await state(page);
+  if (fs.existsSync(NATIVE)) {
+    const h = await page.evaluate((x) => {
+      for (let p = 1; p <= 9; p++) {
+        const t = String(Number(x.toPrecision(p)));
+        if (Math.fround(Number(t)) === x) return t;
+      }
+      return String(x);
+    }, s.h);
+    const out = execFileSync(NATIVE, [String(s.rng), String(s.level), h, String(s.mountain)]).toString();
+    return { source: 'native', json: JSON.parse(out.split('\n')[0]) };
+  }
+  const json = await page.evaluate((st) => {
+    const m = window.Module;
+    const ptr = m._webLessonStats(st.seed, st.rng, st.level, st.h, st.mountain);
+    let end = ptr;
+    while (m.HEAPU8[end]) end++;
+    return new TextDecoder().decode(m.HEAPU8.subarray(ptr, end));
+  }, s);
+  return { source: 'wasm', json: JSON.parse(json) };
+}
+
+const rows = (page, id) => page.$$eval(`#${id} tbody tr`, (trs) =>
+  trs.map((tr) => [...tr.children].map((c) => c.textContent.replace('▶ ', ''))));
+
+test('the tables hold the JSON numbers, a new terrain while open recomputes them, the plots say so', async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.keyboard.press('6');
+  await openPanel(page);
+  for (const key of [null, 'ArrowDown', 'm']) {
+    if (key) {
+      await page.focus('#canvas');
+      await page.keyboard.press(key);
+      await settle(page);
+      assert.match(await label(page), /\(the terrain on screen\)$/, `after ${key} the panel shows no new terrain`);
+    }
+    const { source, json } = await expectedStats(page);
+    const s = await state(page);
+    assert.strictEqual(json.level, s.level);
+    assert.strictEqual(json.mountain, !!s.mountain);
+    const steps = await rows(page, 'lesson-steps');
+    assert.strictEqual(steps.length, json.level + 1 + (json.mountain ? 1 : 0));
+    json.passes.forEach((p, i) => {
+      const [, , spread, count, rms] = steps[i + 1];
+      assert.strictEqual(Number(spread), p.spread, `${source} pass ${p.pass} spread`);
+      assert.strictEqual(Number(count), p.count);
+      assert.strictEqual(Number(rms), p.rms, `${source} pass ${p.pass} rms`);
+    });
+    if (json.mountain) assert.strictEqual(Number(steps[json.level + 1][4]), json.shaping.rms);
+    const structure = await rows(page, 'lesson-structure');
+    assert.deepStrictEqual(structure.map((r) => [Number(r[0]), Number(r[1])]),
+                           json.structure.map((p) => [p.lag, p.s]));
+    const hist = await rows(page, 'lesson-histogram');
+    assert.deepStrictEqual(hist.map((r) => r.map(Number)),
+                           json.histogram.counts.map((c, i) => [json.histogram.edges[i], json.histogram.edges[i + 1], c]));
+    const slope = await page.$eval('#lesson-slope', (e) => e.textContent);
+    assert.ok(slope.includes(`measured ${json.slope.toFixed(2)} over r = 1…32`), slope);
+    assert.ok(slope.includes(`the spread rule gives ${json.h.toFixed(2)}`), slope);
+    const d = await page.$eval('#lesson-dimension', (e) => e.textContent);
+    assert.ok(d.includes((3 - json.slope / 2).toFixed(2)) && d.includes((3 - json.h / 2).toFixed(2)), d);
+    // Every plot has a name and its table a caption.
+    const plots = await page.$$eval('#lesson svg', (s) => s.map((e) => [e.getAttribute('role'),
+      document.getElementById(e.getAttribute('aria-labelledby')).textContent.length > 0]));
+    assert.deepStrictEqual(plots, [['img', true], ['img', true]]);
+    const captions = await page.$$eval('#lesson table caption', (c) => c.map((e) => e.textContent.length > 20));
+    assert.deepStrictEqual(captions, [true, true, true]);
+    const marks = await page.$$eval('#lesson-histogram-plot text', (t) => t.map((e) => e.textContent));
+    for (const m of json.histogram.marks) {
+      const inside = m >= json.histogram.edges[0] && m <= json.histogram.edges.at(-1);
+      assert.strictEqual(marks.some((t) => t.startsWith(`${m} `)), inside, `mark ${m}`);
+    }
+  }
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
