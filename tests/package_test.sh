@@ -38,18 +38,20 @@ check "lintian's warnings are only: $known_warnings" bash -c \
 
 field() { dpkg-deb -f "$deb" "$1"; }
 check "Version is the changelog's $version" test "$(field Version)" = "$version"
-# Computed by dpkg-shlibdeps from the binary: GLUT, GL, GLU and the C library.
+# Computed by dpkg-shlibdeps from the binaries: GLUT, GL, GLU, libpng (terrain-export) and the C library.
 depends=$(field Depends)
 echo "Depends: $depends"
-for lib in libc6 libgl1 libglu1-mesa libglut3.12; do
+for lib in libc6 libgl1 libglu1-mesa libglut3.12 libpng16-16; do
     check "Depends names $lib" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 
-expected="usr/bin/terrain-viewer
+expected="usr/bin/terrain-export
+usr/bin/terrain-viewer
 usr/share/applications/terrain-viewer.desktop
 usr/share/doc/terrain-viewer/changelog.Debian.gz
 usr/share/doc/terrain-viewer/copyright
 $(for s in 16 22 24 32 48 64 128 256; do echo "usr/share/icons/hicolor/${s}x$s/apps/terrain-viewer.png"; done)
+usr/share/man/man1/terrain-export.1.gz
 usr/share/man/man6/terrain-viewer.6.gz
 usr/share/metainfo/terrain-viewer.metainfo.xml"
 expected=$(sort <<<"$expected")
@@ -86,8 +88,10 @@ check "the manual page renders without warnings" \
 for section in NAME SYNOPSIS DESCRIPTION CONTROLS "EXIT STATUS"; do
     check "the manual page has $section" bash -c "MANWIDTH=80 man -l '$man' 2>/dev/null | grep -qx '$section'"
 done
+check "terrain-export's manual page renders without warnings" bash -c \
+    "test -z \"\$(MANWIDTH=80 man --warnings -l '$share/man/man1/terrain-export.1.gz' 2>&1 >/dev/null)\""
 # gzip -n: no name and a zero time stamp in the header (bytes 4 to 7).
-for gz in "$man" "$share/doc/terrain-viewer/changelog.Debian.gz"; do
+for gz in "$man" "$share/man/man1/terrain-export.1.gz" "$share/doc/terrain-viewer/changelog.Debian.gz"; do
     check "$(basename "$gz") is gzip without name or time" \
         test "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000
 done
