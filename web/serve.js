@@ -272,7 +272,7 @@ function urlOf(address, port) {
   return `http://${net.isIPv6(address) ? `[${address}]` : address}:${port}/`;
 }
 
-module.exports = { serve };
+module.exports = { serve, GZIP };
 
 if (require.main === module) {
   const say = (line, code) => {

@@ -6,6 +6,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const { startBrowser, SITE } = require('./browser.js');
+const { GZIP } = require('../serve.js');
 
 const LIMIT = 150 * 1000; // bytes, gzipped, the whole site
 const LOADS = 5;
@@ -44,10 +45,11 @@ async function main() {
   const files = filesOf(SITE);
   let raw = 0;
   let packed = 0;
-  console.log(`${'file'.padEnd(28)} ${'bytes'.padStart(9)} ${'gzipped'.padStart(9)}`);
+  console.log(`${'file'.padEnd(28)} ${'bytes'.padStart(9)} ${'sent'.padStart(9)}  (sent: gzipped as web/serve.js sends it)`);
   for (const f of files) {
     const body = fs.readFileSync(path.join(SITE, f));
-    const gz = zlib.gzipSync(body, { level: 9 }).length;
+    // Images go as they are: PNG is compressed already.
+    const gz = GZIP.has(path.extname(f)) ? zlib.gzipSync(body, { level: 9 }).length : body.length;
     raw += body.length;
     packed += gz;
     console.log(`${f.padEnd(28)} ${String(body.length).padStart(9)} ${String(gz).padStart(9)}`);
