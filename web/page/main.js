@@ -7,9 +7,10 @@ import { startInput } from './input.js';
 import { setEnabled, startControls } from './controls.js';
 import { parseAddress, startLink } from './link.js';
 import { startReadout } from './readout.js';
+import * as lesson from './lesson.js';
 
 // Features beside the viewer: each exports init(viewer), called once it runs.
-const FEATURES = [];
+const FEATURES = [lesson];
 
 const failed = document.getElementById('failed');
 const loading = document.getElementById('loading');
