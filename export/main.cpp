@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "export/export.h"
+#include "lesson/lesson.h"
 #include "terrain/terrain.h"
 
 #ifndef TERRAIN_EXPORT_VERSION
@@ -301,8 +302,15 @@ int main(int argc, char **argv)
             usageError(error);
     }
 
-    if (stats)
-        usageError("--stats is not available in this build");
+    if (stats) {
+        static char json[LESSON_JSON_CAPACITY];
+        if (formatStatsJson(json, LESSON_JSON_CAPACITY, t.seed, t.rng, t.level, t.h, t.mountain) < 0) {
+            std::fprintf(stderr, "%s: the statistics do not fit their buffer\n", programName);
+            return 1;
+        }
+        std::printf("%s\n", json);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
 
     char stemText[256];
     exportStem(stemText, sizeof stemText, t);

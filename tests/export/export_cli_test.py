@@ -165,6 +165,20 @@ class Files(unittest.TestCase):
             with open(os.path.join(folder, "all.obj")) as f:
                 self.assertIn("mtllib all.mtl\n", f.read())
 
+    def test_stats_name_the_terrain_either_way_and_write_nothing(self):
+        with tempfile.TemporaryDirectory() as folder:
+            by_keys = run(["--seed", "31", "--keys", "4mu", "--stats"], folder)
+            self.assertEqual(by_keys.returncode, 0, by_keys.stderr)
+            self.assertTrue(by_keys.stdout.endswith("}\n") and by_keys.stdout.count("\n") == 1)
+            stats = json.loads(by_keys.stdout)
+            self.assertEqual((stats["seed"], stats["level"], stats["mountain"]), (31, 4, False))
+            self.assertEqual(f32(stats["h"]), f32(0.8))
+            self.assertEqual(len(stats["passes"]), 4)
+            link = "?seed=31&rng=%d&level=4&h=%s&mountain=0&colours=0" % (stats["rng"], shortest(f32(0.8)))
+            by_link = run(["--link", link, "--stats"], folder)
+            self.assertEqual(by_link.stdout, by_keys.stdout)
+            self.assertEqual(os.listdir(folder), [])
+
 
 def current_umask():
     mask = os.umask(0)
