@@ -46,9 +46,11 @@ async function startBrowser() {
   };
 }
 
-// Opens the page (query e.g. '?seed=5') and waits for its first frame.
-async function openPage(session, query = '') {
+// Opens the page (query e.g. '?seed=5'), in a viewport of puppeteer's form
+// { width, height, deviceScaleFactor } if given, and waits for its first frame.
+async function openPage(session, query = '', viewport = null) {
   const page = await session.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   page.errors = [];
   page.consoleLines = [];
   page.on('pageerror', (e) => page.errors.push(String(e)));

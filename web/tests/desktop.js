@@ -1,6 +1,7 @@
 // The desktop viewer under test beside the page: a private Xvfb, the built
 // terrain-viewer on it with its clock fixed to a seed (libfaketime), input
-// through xdotool and pixels through ImageMagick's import.
+// through xdotool, resized with xdotool as a user's drag of its border would,
+// and pixels, at the window's current size, through ImageMagick's import.
 'use strict';
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
@@ -40,7 +41,7 @@ async function startDesktop(seed) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-desktop-'));
   const fdFile = path.join(dir, 'display');
   const fd = fs.openSync(fdFile, 'w');
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1400x24', '-nolisten', 'tcp'],
                      { stdio: ['ignore', 'ignore', 'ignore', fd] });
   fs.closeSync(fd);
   const number = await until('Xvfb to start', () => (fs.readFileSync(fdFile, 'utf8').match(/^\d+/) || [null])[0]);
@@ -61,9 +62,24 @@ async function startDesktop(seed) {
   xdo('windowmove', '--sync', id, '20', '20');
   xdo('windowfocus', '--sync', id);
 
+  // The window as it is now, its size read from the same capture (binary PPM).
   const pixels = () => {
-    const raw = execFileSync('import', ['-window', id, '-depth', '8', 'rgb:-'], { env: xenv, maxBuffer: 1 << 24 });
-    return { width: 600, height: 600, rgb: raw };
+    const ppm = execFileSync('import', ['-window', id, '-depth', '8', 'ppm:-'], { env: xenv, maxBuffer: 1 << 26 });
+    const head = ppm.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+    if (!head) throw new Error('import gave no binary PPM of the window');
+    const width = Number(head[1]), height = Number(head[2]);
+    return { width, height, rgb: ppm.subarray(head[0].length, head[0].length + 3 * width * height) };
+  };
+  let side = 0;   // the window's side in pixels: GLUT's initial one, then resize()'s
+  // Everything sent so far is handled, at the window's size, once a colour
+  // toggle and its undoing have both shown; `was` is whether the settled
+  // picture is coloured.
+  const toggleTwice = async (was) => {
+    const now = (p) => p.width === side && p.height === side;
+    xdo('key', 'c');
+    await until('the colours to toggle', () => { const p = pixels(); return now(p) && coloured(p) !== was; });
+    xdo('key', 'c');
+    return until('the colours to toggle back', () => { const p = pixels(); return now(p) && coloured(p) === was && p; });
   };
   const desktop = {
     // Real input through XTEST, to the focused window and the pointer's
@@ -74,14 +90,17 @@ async function startDesktop(seed) {
     up: (button) => xdo('mouseup', String(button)),
     move: (x, y) => xdo('mousemove', '--window', id, String(x), String(y)),
     pixels,
-    // Everything sent so far is handled once a colour toggle, and its undoing,
-    // have both shown.
-    async settle() {
+    // The picture once everything sent so far has been drawn.
+    settle: () => toggleTwice(coloured(pixels())),
+    // The window becomes n x n pixels (GLUT calls the viewer's reshape);
+    // returns the first settled picture at that size. Called on a settled
+    // window: the picture before the resize tells the colouring.
+    async resize(n) {
       const was = coloured(pixels());
-      xdo('key', 'c');
-      await until('the colours to toggle', () => coloured(pixels()) !== was);
-      xdo('key', 'c');
-      return until('the colours to toggle back', () => { const p = pixels(); return coloured(p) === was && p; });
+      if (n === side) return toggleTwice(was);   // xdotool's --sync would wait for a change
+      xdo('windowsize', '--sync', id, String(n), String(n));
+      side = n;
+      return toggleTwice(was);
     },
     async close() {
       if (exited === null) viewer.kill();
@@ -89,7 +108,8 @@ async function startDesktop(seed) {
       fs.rmSync(dir, { recursive: true, force: true });
     },
   };
-  await until('a first frame', () => { const p = pixels(); return p.rgb.some((v) => v > 0); });
+  const first = await until('a first frame', () => { const p = pixels(); return p.rgb.some((v) => v > 0) && p; });
+  side = first.width;
   return desktop;
 }
 

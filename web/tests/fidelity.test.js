@@ -1,7 +1,9 @@
 // The page against the desktop viewer, pixel by pixel: both start from the
 // same seed and get the same commands and drags, the desktop's through X
 // (xdotool), the page's through the browser's own input events; after each
-// step the two pictures may differ in only a small share of pixels.
+// step the two pictures may differ in only a small share of pixels. Then the
+// same at several drawing-buffer sides: the page's from its viewport and
+// pixel ratio, the desktop's window resized to match.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -37,6 +39,29 @@ const STEPS = [
                               ['move', 305, 297], ['move', 305, 296], ['up', 'right', 305, 296]], MOUNTAIN],
 ];
 
+// Drawing-buffer sides and the pixel ratio that gives each; at the smallest
+// side a pixel covers more of the picture and each tie counts for more.
+const SIZES = [
+  [300, 1, 2 * MOUNTAIN, 2 * LANDSCAPE],
+  [600, 1, MOUNTAIN, LANDSCAPE],
+  [900, 1, MOUNTAIN, LANDSCAPE],
+  [1170, 3, MOUNTAIN, LANDSCAPE],
+];
+// At each size, keys only: [name, keys, mountain or landscape].
+const SIZE_STEPS = [
+  ['first frame', [], 'mountain'],
+  ['level 6, coloured', ['6', 'c'], 'mountain'],
+  ['landscape, level 6', ['c', 'm'], 'landscape'],
+];
+
+// A viewport whose canvas has a drawing buffer of n pixels at `ratio`: the
+// narrow layout (taller than wide) with room below for the heading, the
+// canvas's CSS side n / ratio between the page's 12 px margins.
+function viewportFor(n, ratio) {
+  const width = n / ratio + 2 * 12;
+  return { width, height: 2 * width, deviceScaleFactor: ratio };
+}
+
 const X_BUTTON = { left: 1, middle: 2, right: 3 };
 const BROWSER_KEY = { Up: 'ArrowUp', Down: 'ArrowDown' };
 
@@ -44,7 +69,9 @@ test('the page draws what the desktop viewer draws, step by step', { timeout: 30
   const desktop = await startDesktop(SEED);
   const session = await startBrowser();
   try {
-    const page = await openPage(session, '?seed=' + SEED);
+    const page = await openPage(session, '?seed=' + SEED, viewportFor(600, 1));
+    assert.strictEqual(await page.evaluate(() => document.getElementById('canvas').width), 600,
+                       'the page\'s drawing buffer is not 600 pixels wide');
     const origin = await canvasOrigin(page);
     const failures = [];
     for (const [name, actions, limit] of STEPS) {
@@ -80,4 +107,48 @@ test('the page draws what the desktop viewer draws, step by step', { timeout: 30
     await session.close();
     await desktop.close();
   }
+});
+
+test('the page draws what the desktop viewer draws at every drawing-buffer size', { timeout: 300000 }, async () => {
+  const session = await startBrowser();
+  const failures = [];
+  try {
+    for (const [n, ratio, mountain, landscape] of SIZES) {
+      const desktop = await startDesktop(SEED);
+      try {
+        const viewport = viewportFor(n, ratio);
+        const page = await openPage(session, '?seed=' + SEED, viewport);
+        const buffer = await page.evaluate(() => {
+          const c = document.getElementById('canvas');
+          return { width: c.width, height: c.height, header: document.getElementById('top').offsetHeight };
+        });
+        assert.deepStrictEqual([buffer.width, buffer.height], [n, n],
+                               `a viewport of ${viewport.width} x ${viewport.height} CSS px at ratio ${ratio} ` +
+                               `gave a ${buffer.width} x ${buffer.height} drawing buffer, not ${n} x ${n} ` +
+                               `(heading ${buffer.header} px)`);
+        let want = await desktop.resize(n);
+        for (const [name, keys, kind] of SIZE_STEPS) {
+          for (const k of keys) {
+            desktop.key(k);
+            await page.keyboard.press(k);
+          }
+          await settle(page);
+          if (keys.length) want = await desktop.settle();
+          const got = await canvasPixels(page);
+          const limit = kind === 'mountain' ? mountain : landscape;
+          const share = differing(want, got) / (got.width * got.height);
+          console.log(`N ${String(n).padStart(4)}  ${name.padEnd(20)} ${(100 * share).toFixed(3)} % of pixels differ ` +
+                      `(limit ${(100 * limit).toFixed(1)} %)`);
+          if (share > limit) failures.push(`N ${n}, ${name}: ${(100 * share).toFixed(3)} %`);
+        }
+        assert.deepStrictEqual(page.errors, [], `page errors at N ${n}`);
+        await page.close();
+      } finally {
+        await desktop.close();
+      }
+    }
+  } finally {
+    await session.close();
+  }
+  assert.deepStrictEqual(failures, []);
 });
