@@ -38,7 +38,7 @@ worst=$(grep -E '_median' "$out/draw.txt" | sed -E 's/.*vs_bare=([0-9.]+).*/\1/'
 awk -v r="$worst" 'BEGIN { exit !(r <= 1.1) }' && verdict=met || { verdict=MISSED; status=1; }
 echo "target: drawTerrain at most 1.1 x the bare loop at every level and mode: worst $worst, $verdict"
 
-echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium (medians)"
+echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium, 600 and 1170 pixels a side (medians)"
 web/build.sh --driver
 node web/tests/bench.js || status=1
 echo "== the page's weight (raw, gzipped) and its time from navigation to the first frame in headless chromium"

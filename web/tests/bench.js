@@ -1,8 +1,10 @@
 // The browser benchmark: a level-6 frame of the viewer in the page (display
 // handler through the CPU GL layer to WebGL) against a bare WebGL loop that
-// draws the frame's own captured vertices and draw calls, in the same page.
+// draws the frame's own captured vertices and draw calls, in the same page,
+// at drawing-buffer sides 600 (pixel ratio 1) and 1170 (a phone's ratio 3).
 // Usage: node web/tests/bench.js   (BENCH_ITERATIONS, default 30, per side)
-// Prints milliseconds per frame (medians) and exits 1 if viewer / bare > 1.25.
+// Prints milliseconds per frame (medians) and exits 1 if viewer / bare > 1.25
+// at 600 (at 1170 the ratio is reported).
 'use strict';
 const os = require('os');
 const { startBrowser, openPage, settle } = require('./browser.js');
@@ -11,6 +13,15 @@ const SEED = 1767225600;
 const TARGET = 1.25;
 const ITERATIONS = Number(process.env.BENCH_ITERATIONS || 30);
 const WARMUP = 5;
+// Drawing-buffer sides, the pixel ratio giving each, and whether the target holds there.
+const SIZES = [[600, 1, true], [1170, 3, false]];
+
+// A viewport whose canvas has a drawing buffer of n pixels at `ratio`: the
+// narrow layout with room for the heading, n / ratio CSS px between 12 px margins.
+function viewportFor(n, ratio) {
+  const width = n / ratio + 2 * 12;
+  return { width, height: 2 * width, deviceScaleFactor: ratio };
+}
 
 // Runs in the page. Captures the GL calls of one viewer frame, checks that
 // replaying them gives the viewer's pixels, then times interleaved frames.
@@ -116,46 +127,56 @@ async function main() {
   const session = await startBrowser();
   let status = 0;
   try {
-    const page = await openPage(session, `?seed=${SEED}`);
-    const about = await page.evaluate(() => {
-      const gl = Module.webgl.gl;
-      const info = gl.getExtension('WEBGL_debug_renderer_info');
-      return { renderer: info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER),
-               width: gl.drawingBufferWidth, height: gl.drawingBufferHeight };
-    });
     const cpus = os.cpus();
     console.log(`machine: ${cpus.length} x ${cpus[0].model}, ${os.platform()} ${os.release()}; ` +
-                `${await session.browser.version()} headless; WebGL: ${about.renderer}; ` +
-                `canvas ${about.width} x ${about.height}; ${ITERATIONS} frames a side, medians`);
-    await settle(page);
-    await page.keyboard.press('6');
-    await settle(page);
-    console.log('level 6        viewer ms   bare ms   ratio   wasm-only ms   vertices   draws');
-    for (const mountain of [1, 0]) {
-      const state = await page.evaluate(() => window.terrainPage.state());
-      if (state.level !== 6) throw new Error('the page is at level ' + state.level + ', not 6');
-      if (state.mountain !== mountain) {
-        await page.keyboard.press('m');
-        await settle(page);
+                `${await session.browser.version()} headless; ${ITERATIONS} frames a side, medians`);
+    for (const [n, ratio, held] of SIZES) {
+      const page = await openPage(session, `?seed=${SEED}`, viewportFor(n, ratio));
+      const about = await page.evaluate(() => {
+        const gl = Module.webgl.gl;
+        const info = gl.getExtension('WEBGL_debug_renderer_info');
+        return { renderer: info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER),
+                 width: gl.drawingBufferWidth, height: gl.drawingBufferHeight };
+      });
+      if (about.width !== n || about.height !== n) {
+        throw new Error(`the page's drawing buffer is ${about.width} x ${about.height}, not ${n} x ${n}`);
       }
-      const r = await page.evaluate(measure, ITERATIONS, WARMUP);
-      const ratio = r.viewer / r.bare;
-      const name = mountain ? 'mountain' : 'landscape';
-      console.log(`${name.padEnd(14)} ${r.viewer.toFixed(2).padStart(9)} ${r.bare.toFixed(2).padStart(9)} ` +
-                  `${ratio.toFixed(2).padStart(7)} ${r.wasm.toFixed(2).padStart(14)} ` +
-                  `${String(r.vertices).padStart(10)} ${String(r.draws).padStart(7)}`);
-      if (r.differ !== 0) {
-        console.log(`${name}: the bare loop's frame differs from the viewer's in ${r.differ} bytes`);
+      console.log(`canvas ${n} x ${n} (pixel ratio ${ratio}); WebGL: ${about.renderer}`);
+      await settle(page);
+      await page.keyboard.press('6');
+      await settle(page);
+      console.log(`level 6, ${String(n).padStart(4)}  viewer ms   bare ms   ratio   wasm-only ms   vertices   draws`);
+      for (const mountain of [1, 0]) {
+        const state = await page.evaluate(() => window.terrainPage.state());
+        if (state.level !== 6) throw new Error('the page is at level ' + state.level + ', not 6');
+        if (state.mountain !== mountain) {
+          await page.keyboard.press('m');
+          await settle(page);
+        }
+        const r = await page.evaluate(measure, ITERATIONS, WARMUP);
+        const ratioMs = r.viewer / r.bare;
+        const name = mountain ? 'mountain' : 'landscape';
+        console.log(`${name.padEnd(14)} ${r.viewer.toFixed(2).padStart(9)} ${r.bare.toFixed(2).padStart(9)} ` +
+                    `${ratioMs.toFixed(2).padStart(7)} ${r.wasm.toFixed(2).padStart(14)} ` +
+                    `${String(r.vertices).padStart(10)} ${String(r.draws).padStart(7)}`);
+        if (r.differ !== 0) {
+          console.log(`${name} at ${n}: the bare loop's frame differs from the viewer's in ${r.differ} bytes`);
+          status = 1;
+        }
+        if (held) {
+          const met = ratioMs <= TARGET;
+          if (!met) status = 1;
+          console.log(`target: level-6 ${name} frame at ${n} x ${n} at most ${TARGET} x the bare WebGL loop: ` +
+                      `${ratioMs.toFixed(2)}, ${met ? 'met' : 'MISSED'}`);
+        } else {
+          console.log(`level-6 ${name} frame at ${n} x ${n}: ${ratioMs.toFixed(2)} x the bare WebGL loop (reported)`);
+        }
+      }
+      if (page.errors.length) {
+        console.log(`page errors at ${n}: ` + page.errors.join('; '));
         status = 1;
       }
-      const met = ratio <= TARGET;
-      if (!met) status = 1;
-      console.log(`target: level-6 ${name} frame at most ${TARGET} x the bare WebGL loop: ` +
-                  `${ratio.toFixed(2)}, ${met ? 'met' : 'MISSED'}`);
-    }
-    if (page.errors.length) {
-      console.log('page errors: ' + page.errors.join('; '));
-      status = 1;
+      await page.close();
     }
   } finally {
     await session.close();
