@@ -272,7 +272,9 @@ function drawHistogram() {
   marks.forEach((m, i) => {
     if (m < lo || m > hi) return;
     svg.append(svgEl('path', { d: `M${x(m)},${T}V${H - B}`, stroke: 'currentColor', 'stroke-dasharray': '3 3' }));
-    labels.append(svgEl('text', { x: x(m) + 3, y: T + 10 + 12 * i }, `${m} ${names[i]}`));
+    const right = x(m) > (L + W - R) / 2;   // labels right of the middle end at their line
+    labels.append(svgEl('text', { x: x(m) + (right ? -3 : 3), y: T + 10 + 12 * i,
+                                  'text-anchor': right ? 'end' : 'start' }, `${m} ${names[i]}`));
   });
   svg.append(labels);
   ui.histogramPlot.replaceChildren(svg);
