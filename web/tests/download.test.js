@@ -1,0 +1,132 @@
+// The page's Download group in headless chromium: its four buttons save real
+// files (DevTools download behaviour into a temporary folder), and each file
+// holds what terrain-export writes for the page's own link, decoded by Pillow.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { startBrowser, openPage } = require('./browser.js');
+
+const ROOT = path.join(__dirname, '../..');
+
+// The command line: $TERRAIN_EXPORT, the main build's, or one built here in its own folder.
+function terrainExport() {
+  if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
+  const built = path.join(ROOT, 'build/export/terrain-export');
+  if (fs.existsSync(built)) return built;
+  const own = path.join(ROOT, 'build-web-export');
+  execFileSync('cmake', ['-S', ROOT, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
+  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
+  return path.join(own, 'export/terrain-export');
+}
+
+// Pillow's reading of a PNG: mode, size, every pixel and the text chunks.
+function decodePng(file) {
+  const script = 'import json, sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n' +
+    'print(json.dumps({"mode": im.mode, "size": im.size, "bits": im.info.get("bits"), ' +
+    '"pixels": list(im.getdata()), "text": im.text}))';
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, file]).toString());
+}
+
+let session;
+before(async () => { session = await startBrowser(); });
+after(async () => { if (session) await session.close(); });
+
+async function waitForFiles(folder, names) {
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    const present = fs.readdirSync(folder);
+    if (names.every((n) => present.includes(n)) && !present.some((n) => n.endsWith('.crdownload'))) return present;
+    if (Date.now() > deadline) throw new Error('downloads missing: have ' + present.join(', '));
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function typeInto(page, selector, value) {
+  await page.click(selector, { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(value);
+}
+
+for (const [query, clicks, width, base] of [
+  ['?seed=31337', ['button[data-key="53"]', 'button[data-key="99"]', 'button[data-special="101"]'], '120', '3'],
+  ['?seed=7', ['button[data-key="54"]', 'button[data-key="109"]'], '100', '5'],
+  ['?seed=4294967295', ['button[data-special="103"]', 'button[data-special="103"]'], '62.5', '0.5'],
+]) {
+  test(`downloads of ${query} after ${clicks.length} commands equal terrain-export's for the page's link`,
+       { timeout: 120000 }, async () => {
+    const page = await openPage(session, query);
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-download-'));
+    const cli = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-export-'));
+    try {
+      const cdp = await page.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+      for (const c of clicks) await page.click(c);
+      const labels = await page.$$eval('#download button', (bs) => bs.map((b) => b.textContent));
+      assert.deepStrictEqual(labels, ['Height map (16-bit PNG)', 'Raw height map (.r16 + .json)', 'Mesh (.obj)',
+                                      'Solid for printing (.stl)']);
+      for (const id of ['download-width', 'download-base']) {
+        assert.ok(await page.$eval(`label[for="${id}"]`, (l) => l.textContent.includes('(mm)')));
+      }
+      await typeInto(page, '#download-width', width);
+      await typeInto(page, '#download-base', base);
+      const link = await page.$eval('#link', (a) => a.href);
+      const state = await page.evaluate(() => window.terrainPage.state());
+
+      const out = execFileSync(terrainExport(), ['--link', link, '--width-mm', width, '--base-mm', base],
+                               { cwd: cli }).toString().trim().split('\n');
+      const names = out.map((p) => path.basename(p));
+      assert.strictEqual(names.includes(names[0].replace(/\.png$/, '.mtl')), state.coloured === 1);
+
+      for (const kind of ['png', 'r16', 'obj', 'stl']) await page.click(`button[data-download="${kind}"]`);
+      const saved = await waitForFiles(folder, names);
+      assert.deepStrictEqual(saved.sort(), [...names].sort());
+      assert.match(await page.$eval('#download-status', (e) => e.textContent), /^Saved .*\.stl \(/);
+
+      for (const name of names) {
+        const mine = fs.readFileSync(path.join(folder, name));
+        const theirs = fs.readFileSync(path.join(cli, name));
+        if (name.endsWith('.png')) {
+          const a = decodePng(path.join(folder, name));
+          const b = decodePng(path.join(cli, name));
+          assert.deepStrictEqual(a, b, name);
+          assert.strictEqual(a.size[0], 2 ** state.level + 1);
+          assert.strictEqual(a.text.level, String(state.level));
+          assert.strictEqual(Math.max(...a.pixels), 65535);
+          assert.strictEqual(mine.readUInt8(24), 16);   // IHDR bit depth
+          assert.strictEqual(mine.readUInt8(25), 0);    // grey, no alpha
+        } else {
+          assert.ok(mine.equals(theirs), name + ' differs from terrain-export\'s');
+        }
+      }
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      await page.close();
+      fs.rmSync(folder, { recursive: true, force: true });
+      fs.rmSync(cli, { recursive: true, force: true });
+    }
+  });
+}
+
+test('an impossible solid size is refused on the page and nothing is saved', { timeout: 60000 }, async () => {
+  const page = await openPage(session, '?seed=3');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-download-'));
+  try {
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+    for (const [width, base] of [['0', '5'], ['100', '-1'], ['10001', '5'], ['100', '1000.5']]) {
+      await typeInto(page, '#download-width', width);
+      await typeInto(page, '#download-base', base);
+      await page.click('button[data-download="stl"]');
+      assert.match(await page.$eval('#download-status', (e) => e.textContent), /needs a width above 0/);
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepStrictEqual(fs.readdirSync(folder), []);
+  } finally {
+    await page.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
