@@ -112,6 +112,8 @@ test('drags turn a step view; leaving shows the live terrain from the new camera
   await openPanel(page);
   await click(page, '#lesson-forward');
   await click(page, '#lesson-forward');
+  // The buttons' clicks may have scrolled the canvas away: back to it.
+  await page.$eval('#canvas', (c) => c.scrollIntoView({ block: 'start' }));
   const before = await picture(page);
   const o = await canvasOrigin(page);
   await page.mouse.move(o.x + 300, o.y + 300);
