@@ -62,6 +62,23 @@ function viewportFor(n, ratio) {
   return { width, height: 2 * width, deviceScaleFactor: ratio };
 }
 
+// The picture's extent as shares of the side: the box of pixels unlike the
+// top-left one (the background). The same at every side, if the frame is
+// drawn over the whole buffer rather than part of it.
+function extent(img) {
+  const w = img.width, rgb = img.rgb;
+  let x0 = w, y0 = img.height, x1 = 0, y1 = 0;
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < w; x++) {
+      const i = 3 * (y * w + x);
+      if (rgb[i] !== rgb[0] || rgb[i + 1] !== rgb[1] || rgb[i + 2] !== rgb[2]) {
+        x0 = Math.min(x0, x); x1 = Math.max(x1, x + 1); y0 = Math.min(y0, y); y1 = Math.max(y1, y + 1);
+      }
+    }
+  }
+  return [x0 / w, y0 / img.height, x1 / w, y1 / img.height];
+}
+
 const X_BUTTON = { left: 1, middle: 2, right: 3 };
 const BROWSER_KEY = { Up: 'ArrowUp', Down: 'ArrowDown' };
 
@@ -112,6 +129,7 @@ test('the page draws what the desktop viewer draws, step by step', { timeout: 30
 test('the page draws what the desktop viewer draws at every drawing-buffer size', { timeout: 300000 }, async () => {
   const session = await startBrowser();
   const failures = [];
+  const extents = [];   // [side, the first frame's extent]
   try {
     for (const [n, ratio, mountain, landscape] of SIZES) {
       const desktop = await startDesktop(SEED);
@@ -140,6 +158,7 @@ test('the page draws what the desktop viewer draws at every drawing-buffer size'
           console.log(`N ${String(n).padStart(4)}  ${name.padEnd(20)} ${(100 * share).toFixed(3)} % of pixels differ ` +
                       `(limit ${(100 * limit).toFixed(1)} %)`);
           if (share > limit) failures.push(`N ${n}, ${name}: ${(100 * share).toFixed(3)} %`);
+          if (!keys.length) extents.push([n, extent(got)]);
         }
         assert.deepStrictEqual(page.errors, [], `page errors at N ${n}`);
         await page.close();
@@ -151,4 +170,11 @@ test('the page draws what the desktop viewer draws at every drawing-buffer size'
     await session.close();
   }
   assert.deepStrictEqual(failures, []);
+  // Against the finest side's: within 2 pixels of the coarser one.
+  const [, finest] = extents[extents.length - 1];
+  for (const [n, e] of extents) {
+    const off = Math.max(...e.map((v, k) => Math.abs(v - finest[k]))) * n;
+    assert.ok(off <= 2, `at N ${n} the first frame's extent ${e.map((v) => v.toFixed(4))} is ${off.toFixed(1)} px ` +
+                        `off the one at N ${extents[extents.length - 1][0]}`);
+  }
 });
