@@ -8,10 +8,11 @@ import { setEnabled, startControls } from './controls.js';
 import { parseAddress, startLink } from './link.js';
 import { startReadout } from './readout.js';
 import * as lesson from './lesson.js';
+import * as install from './install.js';
 import * as download from './download.js';
 
 // Features beside the viewer: each exports init(viewer), called once it runs.
-const FEATURES = [lesson, download];
+const FEATURES = [install, lesson, download];
 
 const failed = document.getElementById('failed');
 const loading = document.getElementById('loading');

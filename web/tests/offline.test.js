@@ -1,0 +1,360 @@
+// The page installed and offline: after one visit its service worker answers
+// every file with the network really gone, a new build served at the same
+// address replaces the cached one, the browser finds it installable, and all
+// of it works from a sub-path. Each case runs on its own copy of the built site.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { execFileSync } = require('child_process');
+const { startBrowser, settle, canvasPixels, differing, SITE } = require('./browser.js');
+const { serve } = require('../serve.js');
+const { stamp, filesOf } = require('../tools/stamp-sw.js');
+
+const STAMP = path.join(__dirname, '../tools/stamp-sw.js');
+const TEMPLATE = path.join(__dirname, '../page/sw.js');
+const LINKS = [
+  '?seed=1767225600&keys=6c&view=30,60,0,-11',
+  '?seed=1767225600&rng=1767225600&level=1&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0',
+];
+const NOTE = 'A new version is ready; it opens on the next load.';
+// The whole site as a browser downloads it (gzip), and the icons' share.
+const SITE_GZIP_LIMIT = 150 * 1024;
+const ICONS_LIMIT = 60 * 1024;
+
+function copySite() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-offline-'));
+  fs.cpSync(SITE, dir, { recursive: true });
+  return dir;
+}
+
+// The real server over `root`, on 127.0.0.1 alone, so that closing it and
+// its open connections leaves no way to reach the site.
+function listen(root, port = 0) {
+  return new Promise((resolve, reject) => {
+    const server = serve(root, port, (p) => resolve({ server, port: p }), { host: '127.0.0.1' });
+    server.once('error', reject);
+  });
+}
+
+function down(server) {
+  return new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  });
+}
+
+// `prefix` ('/some/path/') in front of every address of the server on `port`,
+// as a host serving the site from a folder does; anything else is 404.
+function underPrefix(prefix, port) {
+  return new Promise((resolve) => {
+    const server = http.createServer((req, res) => {
+      if (!req.url.startsWith(prefix)) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      const up = http.request({ host: '127.0.0.1', port, method: req.method, headers: req.headers,
+                                path: req.url.slice(prefix.length - 1) }, (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(res);
+      });
+      up.on('error', () => { res.writeHead(502); res.end(); });
+      req.pipe(up);
+    });
+    server.listen(0, '127.0.0.1', () => resolve({ server, port: server.address().port }));
+  });
+}
+
+const drawn = (page) => page.waitForFunction(
+  () => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+
+async function open(browser, url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  const response = await page.goto(url, { waitUntil: 'load' });
+  await drawn(page);
+  return { page, response };
+}
+
+async function go(page, url) {
+  const response = await page.goto(url, { waitUntil: 'load' });
+  await drawn(page);
+  return response;
+}
+
+async function reload(page) {
+  const response = await page.reload({ waitUntil: 'load' });
+  await drawn(page);
+  return response;
+}
+
+// Waits for the worker to be active and to control the page: on a first
+// visit, by its claim, with no reload; with no note, as nothing older waits.
+async function controlled(page) {
+  const ready = await page.evaluate(() => Promise.race([
+    navigator.serviceWorker.ready.then(() => true),
+    new Promise((r) => setTimeout(() => r(false), 20000))]));
+  assert.ok(ready, 'no service worker became active');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+  assert.strictEqual(await page.$eval('#update', (e) => e.hidden), true);
+}
+
+const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).sort());
+
+async function picture(page) {
+  await settle(page);
+  return canvasPixels(page);
+}
+
+function versionOf(site) {
+  return stamp(site, fs.readFileSync(TEMPLATE, 'utf8')).version;
+}
+
+// A PNG's width and height from its IHDR chunk.
+function pngSize(buf) {
+  assert.ok(buf.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])), 'not a PNG');
+  assert.strictEqual(buf.toString('latin1', 12, 16), 'IHDR');
+  return `${buf.readUInt32BE(16)}x${buf.readUInt32BE(20)}`;
+}
+
+function get(url) {
+  return new Promise((resolve, reject) => {
+    http.get(url, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'], body: Buffer.concat(parts) }));
+    }).on('error', reject);
+  });
+}
+
+test('after one visit, the page and links to views open and draw with no network, as online', async () => {
+  const site = copySite();
+  const { server, port } = await listen(site);
+  const base = `http://127.0.0.1:${port}/`;
+  const session = await startBrowser();
+  try {
+    // The pictures online, straight from the network.
+    const online = await session.browser.newPage();
+    const cdp = await online.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setBypassServiceWorker', { bypass: true });
+    const expected = [];
+    for (const link of LINKS) {
+      await go(online, base + link);
+      expected.push(await picture(online));
+    }
+    await online.close();
+    // The two links are different views: the comparisons below can tell them apart.
+    assert.ok(differing(expected[0], expected[1], 0) > 0);
+
+    const { page } = await open(session.browser, base);
+    await controlled(page);
+    // The cache holds this build, every file of the site, and nothing else.
+    const version = versionOf(site);
+    assert.deepStrictEqual(await cacheNames(page), [`terrain-viewer-${version}`]);
+    const cached = await page.evaluate(async (name) => {
+      const cache = await caches.open(name);
+      return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
+    }, `terrain-viewer-${version}`);
+    const files = filesOf(site).filter((n) => n !== 'sw.js');
+    assert.deepStrictEqual(cached, ['/', ...files.map((n) => '/' + n)].sort());
+
+    await down(server);
+    await page.setOfflineMode(true);
+    // Really offline: what the cache lacks cannot be had.
+    assert.strictEqual(await page.evaluate(() => fetch('not-cached.txt').then(() => 'fetched', () => 'failed')), 'failed');
+
+    const again = await reload(page);
+    assert.ok(again.fromServiceWorker(), 'the reload did not come from the worker');
+    for (const [i, link] of LINKS.entries()) {
+      const response = await go(page, base + link);
+      assert.ok(response.fromServiceWorker(), link);
+      assert.strictEqual(differing(await picture(page), expected[i], 0), 0, `${link}: pixels differ from online`);
+    }
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await session.close();
+    server.close();
+  }
+});
+
+// Two ways to reach the new build: the note's button, or closing every tab.
+for (const how of ['Reload now', 'closing and reopening']) {
+  test(`a new build at the same address replaces the cached one (${how})`, async () => {
+    const site = copySite();
+    const { server, port } = await listen(site);
+    const base = `http://127.0.0.1:${port}/`;
+    const session = await startBrowser();
+    try {
+      let { page } = await open(session.browser, base);
+      await controlled(page);
+      const before = versionOf(site);
+      assert.deepStrictEqual(await cacheNames(page), [`terrain-viewer-${before}`]);
+
+      // The new build: one byte more in a page file, the worker stamped again.
+      const mark = '/* rebuilt */\n';
+      fs.appendFileSync(path.join(site, 'page.css'), mark);
+      execFileSync(process.execPath, [STAMP, site]);
+      const after = versionOf(site);
+      assert.notStrictEqual(after, before);
+      assert.match(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'), new RegExp(`const VERSION = "${after}"`));
+
+      // The reload checks for the new worker; it installs and waits, and the
+      // page, still on the old build, says so.
+      await reload(page);
+      await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+      assert.strictEqual(await page.$eval('#update', (e) => e.firstChild.textContent.trim()), NOTE);
+      assert.strictEqual(await page.$eval('#update button', (e) => e.textContent), 'Reload now');
+      assert.deepStrictEqual(await cacheNames(page), [`terrain-viewer-${after}`, `terrain-viewer-${before}`].sort());
+      assert.ok(!(await page.evaluate(() => fetch('page.css').then((r) => r.text()))).endsWith(mark),
+                'the old build already answers with the new bytes');
+
+      if (how === 'Reload now') {
+        await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#update button')]);
+        await drawn(page);
+      } else {
+        const keep = await session.browser.newPage();   // the browser stays open
+        await page.close();
+        await keep.close();
+        ({ page } = await open(session.browser, base));
+        await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
+                                   { timeout: 20000 }, `terrain-viewer-${after}`);
+      }
+      assert.deepStrictEqual(await cacheNames(page), [`terrain-viewer-${after}`]);
+      assert.ok((await page.evaluate(() => fetch('page.css').then((r) => r.text()))).endsWith(mark));
+      assert.strictEqual(await page.$eval('#update', (e) => e.hidden), true);
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      await session.close();
+      server.close();
+    }
+  });
+}
+
+test('the browser finds the page installable: manifest, icons at their sizes, colours of the page', async () => {
+  const site = copySite();
+  const { server, port } = await listen(site);
+  const base = `http://127.0.0.1:${port}/`;
+  const session = await startBrowser();
+  try {
+    const { page } = await open(session.browser, base);
+    await controlled(page);
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepStrictEqual(installabilityErrors, []);
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.strictEqual(manifest.url, base + 'manifest.webmanifest');
+    assert.deepStrictEqual(manifest.errors, []);
+    const data = JSON.parse(manifest.data);
+    assert.strictEqual(new URL(data.start_url, manifest.url).href, base);
+    assert.strictEqual(new URL(data.scope, manifest.url).href, base);
+    assert.strictEqual(data.display, 'standalone');
+
+    // Every icon the manifest and the page name: served, a PNG of its stated size.
+    const icons = data.icons.map((i) => ({ url: new URL(i.src, manifest.url).href, sizes: i.sizes, purpose: i.purpose }));
+    icons.push(...await page.evaluate(() => [...document.querySelectorAll('link[rel~=icon], link[rel=apple-touch-icon]')]
+      .map((l) => ({ url: l.href, sizes: l.sizes.value || '180x180', purpose: l.rel }))));
+    assert.deepStrictEqual(icons.map((i) => i.purpose).sort(), ['any', 'any', 'apple-touch-icon', 'icon', 'maskable']);
+    for (const icon of icons) {
+      const { status, type, body } = await get(icon.url);
+      assert.strictEqual(status, 200, icon.url);
+      assert.strictEqual(type, 'image/png', icon.url);
+      assert.strictEqual(pngSize(body), icon.sizes, icon.url);
+    }
+
+    // The maskable icon: the picture within the central circle of 80% of
+    // the side, a solid colour outside it.
+    const maskable = icons.find((i) => i.purpose === 'maskable').url;
+    const zone = await page.evaluate(async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      const r = 0.4 * c.width;
+      const mid = c.width / 2;
+      let outsideOff = 0;
+      let insideOn = 0;
+      for (let y = 0; y < c.height; y++) {
+        for (let x = 0; x < c.width; x++) {
+          const i = 4 * (y * c.width + x);
+          const off = d[i] !== d[0] || d[i + 1] !== d[1] || d[i + 2] !== d[2] || d[i + 3] !== 255;
+          if (Math.hypot(x + 0.5 - mid, y + 0.5 - mid) > r) outsideOff += off;
+          else insideOn += off;
+        }
+      }
+      return { outsideOff, insideOn, area: Math.PI * r * r };
+    }, maskable);
+    assert.strictEqual(zone.outsideOff, 0);
+    assert.ok(zone.insideOn > 0.2 * zone.area, `only ${zone.insideOn} pixels of picture`);
+
+    // The manifest's colours are the page's own (light scheme).
+    const page_ = await page.evaluate(() => ({
+      background: getComputedStyle(document.body).backgroundColor,
+      theme: document.querySelector('meta[name=theme-color][media*=light]').content,
+    }));
+    const rgb = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
+    assert.strictEqual(rgb(data.background_color), page_.background);
+    assert.strictEqual(data.theme_color, page_.theme);
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await session.close();
+    server.close();
+  }
+});
+
+test('the whole site stays small as a browser downloads it', (t) => {
+  let total = 0;
+  let icons = 0;
+  for (const name of filesOf(SITE)) {
+    const bytes = fs.readFileSync(path.join(SITE, name));
+    // PNGs are sent as they are; everything else gzipped (as web/serve.js does).
+    const sent = name.endsWith('.png') ? bytes.length : zlib.gzipSync(bytes, { level: 9 }).length;
+    total += sent;
+    if (name.startsWith('icons/')) icons += sent;
+  }
+  t.diagnostic(`site ${total} bytes sent, icons ${icons}`);
+  assert.ok(icons > 0, 'no icons in the site');
+  assert.ok(icons < ICONS_LIMIT, `icons ${icons} bytes`);
+  assert.ok(total < SITE_GZIP_LIMIT, `site ${total} bytes`);
+});
+
+test('from a sub-path: the worker\'s scope is that folder, and it opens there offline', async () => {
+  const site = copySite();
+  const inner = await listen(site);
+  const prefix = '/some/path/';
+  const outer = await underPrefix(prefix, inner.port);
+  const base = `http://127.0.0.1:${outer.port}${prefix}`;
+  const session = await startBrowser();
+  try {
+    const { page } = await open(session.browser, base + LINKS[1]);
+    await controlled(page);
+    const where = await page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return { scope: r.scope, script: navigator.serviceWorker.controller.scriptURL };
+    });
+    assert.strictEqual(where.scope, base);
+    assert.strictEqual(where.script, base + 'sw.js');
+    const expected = await picture(page);
+
+    await down(outer.server);
+    await down(inner.server);
+    await page.setOfflineMode(true);
+    const response = await go(page, base + LINKS[1]);
+    assert.ok(response.fromServiceWorker());
+    assert.strictEqual(differing(await picture(page), expected, 0), 0);
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await session.close();
+  }
+});
