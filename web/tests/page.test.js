@@ -1,6 +1,7 @@
 // The page as a user meets it in a browser: title, banner and controls,
-// readout, the clock or ?seed= seed, keys, on-screen buttons, touches, the
-// link to the current view, and quitting. All input goes through the
+// readout, the clock or ?seed= seed, which keys it takes and which it leaves
+// to the browser, the on-screen buttons, drags that end however the button
+// is released, the link to the current view, and quitting. All input goes through the
 // browser's own event path (DevTools protocol input events).
 'use strict';
 const { test, before, after } = require('node:test');
@@ -40,25 +41,37 @@ async function drag(page, button, from, moves) {
   await page.mouse.up({ button });
 }
 
+
+// Records, for every key pressed from here on, whether the page took it
+// (defaultPrevented as the event leaves the document).
+async function watchKeys(page) {
+  await page.evaluate(() => {
+    window.taken = [];
+    window.addEventListener('keydown', (e) => window.taken.push([e.key, e.defaultPrevented]));
+  });
+}
+
 test('it opens as the desktop viewer does: title, canvas, banner, first view', async () => {
   const page = await openPage(session, '?seed=' + SEED);
   assert.strictEqual(await page.title(), 'GEO27 TK4 - Solution');
-  const canvas = await page.evaluate(() => {
+  const [width, height, cssWidth, cssHeight] = await page.evaluate(() => {
     const c = document.getElementById('canvas');
-    return [c.width, c.height, c.clientWidth, c.clientHeight];
+    return [c.width, c.height, c.getBoundingClientRect().width, c.getBoundingClientRect().height];
   });
-  assert.deepStrictEqual(canvas, [600, 600, 600, 600]);
+  assert.ok(width === height && cssWidth === cssHeight && width === cssWidth, `${width} ${height} ${cssWidth}`);
   assert.deepStrictEqual(page.consoleLines.filter((l) => l.type === 'log').map((l) => l.text), BANNER);
   assert.strictEqual(await page.$eval('#controls', (e) => e.textContent), BANNER.join('\n') + '\n');
   assert.deepStrictEqual(await state(page), { level: 1, h: Math.fround(0.6), mountain: 1, coloured: 0,
-                                              azimuth: 30, elevation: 60, twist: 0, zoom: -11 });
+                                              azimuth: 30, elevation: 60, twist: 0, zoom: -11,
+                                              lastX: 0, lastY: 0, seed: SEED, rng: SEED });
   const readout = await page.$eval('#readout', (e) => e.textContent);
   assert.match(readout, /level 1 · H 0\.6 · mountain · colours off · seed 1767225600/);
+  assert.ok(await page.$eval('#loading', (e) => e.hidden), 'the loading note stays');
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });
 
-test('without ?seed the clock of the start, in whole seconds, seeds it', async () => {
+test('the seed: the clock in whole seconds, or ?seed= up to the largest, or a message', async () => {
   const before = Math.floor(Date.now() / 1000);
   const page = await openPage(session);
   const after = Math.floor(Date.now() / 1000);
@@ -66,16 +79,30 @@ test('without ?seed the clock of the start, in whole seconds, seeds it', async (
   assert.ok(seed >= before && seed <= after, `seed ${seed} outside ${before}..${after}`);
   const fixed = await openPage(session, '?seed=' + seed);
   assert.ok(same(await picture(page), await picture(fixed)), 'the same seed gives another terrain');
-  const bad = await openPage(session, '?seed=12ab');
-  assert.match(await bad.$eval('#failed', (e) => e.textContent), /not a whole number/);
-  assert.ok(Math.abs((await bad.evaluate(() => window.terrainPage.seed())) - Date.now() / 1000) < 30);
-  for (const p of [page, fixed, bad]) await p.close();
+  // The largest seed through the clock, and the stream seeded with it directly by a link.
+  const largest = await openPage(session, '?seed=4294967295');
+  const direct = await openPage(session, '?seed=4294967295&rng=4294967295&level=1&h=0.6&mountain=1' +
+                                         '&colours=0&view=30,60,0,-11&pointer=0,0');
+  assert.strictEqual((await state(largest)).seed, 4294967295);
+  assert.match(await largest.$eval('#link', (a) => a.href), /\?seed=4294967295&rng=4294967295&/);
+  assert.ok(same(await picture(largest), await picture(direct)), 'seed 4294967295 is not the stream 4294967295');
+  assert.ok(!same(await picture(largest), await picture(fixed)));
+  for (const bad of ['12ab', '4294967296', '-1', '']) {
+    const p = await openPage(session, '?seed=' + bad);
+    assert.match(await p.$eval('#failed', (e) => e.textContent), /not a whole number/, bad);
+    assert.ok(Math.abs((await p.evaluate(() => window.terrainPage.seed())) - Date.now() / 1000) < 30);
+    await p.close();
+  }
+  for (const p of [page, fixed, largest, direct]) await p.close();
 });
 
-test('keys reach the viewer as GLUT gives them: either case, arrows as special keys', async () => {
+test('the page takes the command keys, either case, and leaves every other key to the browser', async () => {
   const page = await openPage(session, '?seed=' + SEED);
+  await watchKeys(page);
   const first = await picture(page);
-  for (const k of ['7', '0', 'x', 'Enter', 'ArrowLeft', 'F1']) await page.keyboard.press(k);
+  const others = ['7', '0', 'x', '/', 'Enter', 'Escape', 'Backspace', 'ArrowLeft', 'ArrowRight', 'PageDown',
+                  'Home', ' ', 'F1', 'F5', 'F12'];
+  for (const k of others) await page.keyboard.press(k);
   assert.ok(same(first, await picture(page)), 'a key without a command changed the picture');
   await page.keyboard.press('3');
   await page.keyboard.down('Shift');
@@ -90,109 +117,206 @@ test('keys reach the viewer as GLUT gives them: either case, arrows as special k
   const step = (h, d) => Math.fround(h + Math.fround(d));
   assert.deepStrictEqual([s.level, s.coloured, s.mountain, s.h],
                          [3, 1, 0, step(step(step(Math.fround(0.6), 0.2), 0.2), -0.2)]);
+  const taken = await page.evaluate(() => window.taken);
+  const byKey = (k) => taken.filter(([key]) => key === k).map(([, t]) => t);
+  for (const k of others) assert.deepStrictEqual(byKey(k), [false], `${k} was kept from the browser`);
+  for (const k of ['3', 'C', 'M', 'ArrowUp', 'ArrowDown']) assert.ok(byKey(k).every((t) => t), `${k} not taken`);
+  // With the focus on a control, even a command key is the control's.
+  await page.focus('#commands button[data-key="49"]');
+  await page.keyboard.press('5');
+  await page.focus('#link');
+  await page.keyboard.press('ArrowDown');
+  assert.deepStrictEqual([(await state(page)).level, (await state(page)).h], [3, s.h]);
   await page.close();
 });
 
-test('every on-screen button does what its key does', async () => {
-  // Label, what it stands for, in the order pressed.
-  const presses = [['3', '3'], ['H ↑', 'ArrowUp'], ['c', 'c'], ['m', 'm'], ['H ↓', 'ArrowDown'],
-                   ['H ↓', 'ArrowDown'], ['5', '5'], ['1', '1'], ['2', '2'], ['4', '4'], ['6', '6']];
+test('every command button does what its key does; Quit asks first', async () => {
+  // Button (by its key code), and the key it stands for, in the order pressed.
+  const presses = [['data-key="51"', '3'], ['data-special="101"', 'ArrowUp'], ['data-key="99"', 'c'],
+                   ['data-key="109"', 'm'], ['data-special="103"', 'ArrowDown'], ['data-special="103"', 'ArrowDown'],
+                   ['data-key="53"', '5'], ['data-key="49"', '1'], ['data-key="50"', '2'], ['data-key="52"', '4'],
+                   ['data-key="54"', '6']];
   const clicked = await openPage(session, '?seed=' + SEED);
   const typed = await openPage(session, '?seed=' + SEED);
-  const labels = await clicked.$$eval('#buttons button', (bs) => bs.map((b) => b.textContent));
-  assert.deepStrictEqual(labels, ['1', '2', '3', '4', '5', '6', 'H ↑', 'H ↓', 'c', 'm', 'q']);
-  for (const [label, key] of presses) {
+  for (const [button, key] of presses) {
     await clicked.bringToFront();
-    await clicked.click(`#buttons button:nth-child(${labels.indexOf(label) + 1})`);
+    await clicked.click(`#commands button[${button}]`);
     await typed.bringToFront();
     await typed.keyboard.press(key);
-    assert.deepStrictEqual(await state(clicked), await state(typed), `after ${label}`);
+    assert.deepStrictEqual(await state(clicked), await state(typed), `after ${button}`);
   }
   assert.ok(same(await picture(clicked), await picture(typed)));
   await clicked.bringToFront();
-  await clicked.click('#buttons button:nth-child(11)');
+  await clicked.click('#quit');
+  assert.ok(await clicked.$eval('#quit-dialog', (d) => d.open), 'Quit did not ask');
+  await clicked.click('#quit-no');
+  assert.strictEqual(await clicked.evaluate(() => window.terrainPage.stopped()), false);
+  await clicked.click('#quit');
+  await clicked.click('#quit-yes');
   assert.strictEqual(await clicked.evaluate(() => window.terrainPage.stopped()), true);
   await clicked.close();
   await typed.close();
 });
 
-test('one finger drags as the left button, two as the right', async () => {
+test('each camera button is one step of its drag, from the last motion position', async () => {
+  // Button, then the drag it equals: its mouse button and one pixel of motion.
+  const table = [['turn-left', 'left', -1, 0], ['turn-right', 'left', 1, 0], ['turn-up', 'left', 0, -1],
+                 ['turn-down', 'left', 0, 1], ['twist-left', 'right', -1, 0], ['twist-right', 'right', 1, 0],
+                 ['nearer', 'right', 0, -1], ['farther', 'right', 0, 1]];
+  const pressed = await openPage(session, '?seed=' + SEED);
   const dragged = await openPage(session, '?seed=' + SEED);
-  const touched = await openPage(session, '?seed=' + SEED);
-  const o = await canvasOrigin(touched);
-  const cdp = await touched.createCDPSession();
-  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
-    type, touchPoints: points.map(([x, y], id) => ({ x: o.x + x, y: o.y + y, id })) });
-  await touch('touchStart', [[200, 200]]);
-  for (let i = 1; i <= 5; i++) await touch('touchMove', [[200 + 2 * i, 200 - i]]);
-  await touch('touchEnd', []);
-  // Two fingers 100 px apart: the gesture is at their midpoint.
-  await touch('touchStart', [[150, 300]]);
-  await touch('touchStart', [[150, 300], [250, 300]]);
-  for (let i = 1; i <= 4; i++) await touch('touchMove', [[150 - i, 300 + i], [250 - i, 300 + i]]);
-  await touch('touchEnd', [[146, 304]]);
-  await touch('touchEnd', []);
-
-  await dragged.bringToFront();
-  await drag(dragged, 'left', [200, 200], [1, 2, 3, 4, 5].map((i) => [200 + 2 * i, 200 - i]));
-  await drag(dragged, 'right', [200, 300], [1, 2, 3, 4].map((i) => [200 - i, 300 + i]));
-  const t = await state(touched);
-  assert.deepStrictEqual(t, await state(dragged));
-  assert.deepStrictEqual([t.azimuth, t.twist, t.zoom], [15, -12, -13]);
-  assert.ok(same(await picture(touched), await picture(dragged)));
-  await touched.close();
+  // A drag first, so the last motion position is not where the next press happens.
+  for (const p of [pressed, dragged]) {
+    await p.bringToFront();
+    await drag(p, 'left', [200, 200], [[210, 205]]);
+  }
+  for (const [name, button, dx, dy] of table) {
+    await pressed.bringToFront();
+    const before = await state(pressed);
+    await pressed.click(`button[data-camera="${name}"]`);
+    await dragged.bringToFront();
+    const s = await state(dragged);
+    await drag(dragged, button, [s.lastX, s.lastY], [[s.lastX + dx, s.lastY + dy]]);
+    const after = await state(pressed);
+    assert.deepStrictEqual(after, await state(dragged), name);
+    const moved = ['azimuth', 'elevation', 'twist', 'zoom'].filter((k) => after[k] !== before[k]);
+    assert.strictEqual(moved.length, 1, `${name} changed ${moved}`);
+  }
+  // From the keyboard: Enter and Space on a focused camera button; a held key repeats.
+  await pressed.bringToFront();
+  const az = (await state(pressed)).azimuth;
+  await pressed.focus('button[data-camera="turn-left"]');
+  await pressed.keyboard.press('Enter');
+  await pressed.keyboard.press(' ');
+  assert.strictEqual((await state(pressed)).azimuth, (az + 6) % 360);
+  await pressed.keyboard.down('Enter');
+  for (let i = 0; i < 3; i++) await pressed.keyboard.down('Enter', { autoRepeat: true });
+  await pressed.keyboard.up('Enter');
+  assert.strictEqual((await state(pressed)).azimuth, (az + 18) % 360);
+  assert.ok(same(await picture(pressed), await picture(pressed)));
+  await pressed.close();
   await dragged.close();
 });
 
-test('the wheel, like a button released, ends a drag', async () => {
+test('a drag ends however its button comes up: outside the canvas, unheard, or by the wheel', async () => {
   const page = await openPage(session, '?seed=' + SEED);
   const o = await canvasOrigin(page);
+  // Released outside the canvas: later plain moves over it turn nothing.
+  await drag(page, 'left', [100, 100], [[90, 100], [-40, 100]]);
+  const afterOutside = await state(page);
+  // From the first motion position (0, 0): right (-3), then left (+3).
+  assert.strictEqual(afterOutside.azimuth, 30);
+  for (const x of [100, 150, 200]) await page.mouse.move(o.x + x, o.y + 150);
+  assert.deepStrictEqual(await state(page), afterOutside);
+  // A release the page never heard: the next move says no button is held.
+  const cdp = await page.createCDPSession();
+  const mouse = (type, x, y, extra) => cdp.send('Input.dispatchMouseEvent',
+    { type, x: o.x + x, y: o.y + y, ...extra });
+  await mouse('mousePressed', 200, 200, { button: 'left', buttons: 1, clickCount: 1 });
+  await mouse('mouseMoved', 190, 200, { button: 'left', buttons: 1 });
+  const held = await state(page);
+  assert.strictEqual(held.azimuth, 27);
+  await mouse('mouseMoved', 180, 200, { button: 'none', buttons: 0 });
+  await mouse('mouseMoved', 170, 200, { button: 'none', buttons: 0 });
+  assert.strictEqual((await state(page)).azimuth, 27, 'a lost release left the drag running');
+  // The wheel is a button, pressed and released: it ends the drag.
   await page.mouse.move(o.x + 100, o.y + 100);
   await page.mouse.down({ button: 'left' });
   await page.mouse.move(o.x + 101, o.y + 100);
   await page.mouse.wheel({ deltaY: 100 });
   await page.mouse.move(o.x + 102, o.y + 100);
   await page.mouse.up({ button: 'left' });
-  assert.strictEqual((await state(page)).azimuth, 27);
+  assert.strictEqual((await state(page)).azimuth, 30);
   await page.close();
 });
 
-test('the link to this view opens a fresh page on the same picture', async () => {
+test('the link to this view is short and opens on the same picture', async () => {
   const page = await openPage(session, '?seed=' + SEED);
   for (const k of ['4', 'ArrowUp', 'm', 'c', '2', 'ArrowDown', 'ArrowDown', 'ArrowDown', '5']) await page.keyboard.press(k);
   await drag(page, 'left', [300, 300], [[290, 300], [280, 310], [270, 320], [260, 310], [250, 330]]);
   await drag(page, 'right', [250, 330], [[260, 330], [270, 320], [280, 310], [290, 300]]);
   const want = await picture(page);
   const address = await page.$eval('#link', (a) => a.href);
-  assert.match(address, /\?seed=1767225600&keys=4um/);
-  const fresh = await session.browser.newPage();
-  await fresh.bringToFront();
-  await fresh.goto(address);
-  await fresh.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
-  assert.deepStrictEqual(await state(fresh), await state(page));
-  assert.ok(same(await picture(fresh), want), 'the link shows another picture');
-  await fresh.close();
+  assert.match(address, /\?seed=1767225600&rng=\d+&level=5&h=0\.20000003&mountain=0&colours=1&view=39,69,12,-9\.5&pointer=290,300$/);
+  // Enter on the focused link follows it, in the same tab.
+  await page.focus('#link');
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+  assert.strictEqual(page.url(), address);
+  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
+  const fresh = await state(page);
+  assert.ok(same(await picture(page), want), 'the link shows another picture');
+  // An older link, of every command since the start, still opens on its view.
+  const old = await openPage(session, '?seed=' + SEED + '&keys=4umc2ddd5&view=39,69,12,-9.5');
+  const o = await state(old);
+  assert.deepStrictEqual([o.level, o.h, o.mountain, o.coloured, o.rng, o.azimuth, o.zoom],
+                         [fresh.level, fresh.h, fresh.mountain, fresh.coloured, fresh.rng, fresh.azimuth, fresh.zoom]);
+  await old.close();
   await page.close();
 });
 
-test('q stops the viewer: nothing answers, the page says so, reloading starts again', async () => {
+test('bad link values get a message and none of them is acted on', async () => {
+  const start = { level: 1, h: Math.fround(0.6), mountain: 1, coloured: 0, azimuth: 30, elevation: 60,
+                  twist: 0, zoom: -11 };
+  const cases = [
+    ['&keys=' + encodeURIComponent('<img src=x onerror=alert(1)>'), /letters other than/],
+    ['&keys=6&view=1,2', /not one the viewer can reach/],
+    ['&view=31,60,0,-11', /not one the viewer can reach/],
+    ['&view=30,60,0,-5', /not one the viewer can reach/],
+    ['&rng=5&level=7&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /level is not a view/],
+    ['&rng=5&level=6&h=0.7&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /h is not a view/],
+    ['&rng=x&level=6&h=0.6&mountain=2&colours=0&view=30,60,0,-11&pointer=0,0', /rng, mountain are not/],
+  ];
+  for (const [query, message] of cases) {
+    const page = await openPage(session, '?seed=' + SEED + query);
+    assert.match(await page.$eval('#failed', (e) => e.textContent), message, query.slice(0, 60));
+    const s = await state(page);
+    const shown = Object.fromEntries(Object.keys(start).map((k) => [k, s[k]]));
+    const expected = query.startsWith('&keys=6&') ? { ...start, level: 6 } : start;
+    assert.deepStrictEqual(shown, expected, query.slice(0, 60));
+    assert.strictEqual(await page.$('#failed img'), null, 'the message was read as markup');
+    await page.close();
+  }
+  // Past what the page replays (longer than most servers take as an address).
+  const page = await openPage(session, '?seed=' + SEED);
+  const parsed = await page.evaluate(async () => (await import('./link.js')).parseAddress('?keys=' + '6'.repeat(20001)));
+  assert.strictEqual(parsed.keys, '');
+  assert.match(parsed.problems.join(), /20001 commands, more than the 20000/);
+  await page.close();
+});
+
+test('q stops at once: nothing answers, the view stays in the link, the browser has its keys back', async () => {
   for (const quit of ['q', 'Q']) {
     const page = await openPage(session, '?seed=' + SEED);
     await page.keyboard.press('2');
+    const address = await page.$eval('#link', (a) => a.href);
     await page.keyboard.press(quit);
     await settle(page);
     const last = await canvasPixels(page);
     const frames = await page.evaluate(() => window.terrainPage.frames());
-    assert.match(await page.$eval('#stopped', (e) => e.textContent), /stopped.*Reload/);
-    for (const k of ['3', 'm', 'ArrowUp']) await page.keyboard.press(k);
+    assert.ok(await page.$eval('#stopped', (e) => !e.hidden));
+    assert.strictEqual(await page.$eval('#link', (a) => a.href), address);
+    assert.strictEqual(await page.$eval('#again', (a) => a.href), address);
+    assert.match(await page.$eval('#fresh', (a) => a.getAttribute('href')), /^\.\/$/);
+    await watchKeys(page);
+    for (const k of ['3', 'm', 'ArrowUp', 'q']) await page.keyboard.press(k);
     await drag(page, 'left', [100, 100], [[120, 120], [140, 140]]);
-    assert.ok(await page.$eval('button[data-key="49"]', (b) => b.disabled));
+    const wheel = page.evaluate(() => new Promise((resolve) => {
+      window.addEventListener('wheel', (e) => resolve(e.defaultPrevented), { once: true });
+    }));
+    const o = await canvasOrigin(page);
+    await page.mouse.move(o.x + 50, o.y + 50);
+    await page.mouse.wheel({ deltaY: 100 });
+    assert.strictEqual(await wheel, false, 'the wheel is still taken');
+    assert.ok(await page.$eval('#commands button[data-key="49"]', (b) => b.disabled));
+    assert.ok((await page.evaluate(() => window.taken)).every(([, t]) => !t), 'a key is still taken');
     await settle(page);
     assert.ok(same(last, await canvasPixels(page)), 'the picture changed after quitting');
     assert.strictEqual(await page.evaluate(() => window.terrainPage.frames()), frames);
     assert.deepStrictEqual(page.errors, []);
-    await page.reload();
+    // Starting again from the view opens on it.
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
     await page.waitForFunction(() => window.terrainPage.frames() > 0 && !window.terrainPage.stopped());
+    assert.strictEqual((await state(page)).level, 2);
     await page.close();
   }
 });

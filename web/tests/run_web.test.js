@@ -33,7 +33,7 @@ test('./run.sh --web serves the page, and only the page', { timeout: 300000 }, a
       run.stderr.on('data', look);
       run.on('exit', (code) => reject(new Error(`run.sh --web exited with ${code}:\n${output}`)));
     });
-    const files = { '': 'text/html', 'page.js': 'text/javascript', 'terrain-viewer.js': 'text/javascript',
+    const files = { '': 'text/html', 'main.js': 'text/javascript', 'terrain-viewer.js': 'text/javascript',
                     'terrain-viewer.wasm': 'application/wasm' };
     for (const [name, type] of Object.entries(files)) {
       const r = await get(address + name);

@@ -22,7 +22,6 @@ function random(seed) {
 
 const KEYS = ['1', '2', '3', '4', '5', '6', '7', '0', 'c', 'C', 'm', 'M', 'x', ' ', 'Enter', 'Escape',
               'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'F5', 'PageUp'];
-const BUTTONS = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10'];   // every one but q
 
 // Sends `count` events; returns how many of each kind went out.
 async function storm(page, cdp, origin, rnd, count) {
@@ -66,7 +65,9 @@ async function storm(page, cdp, origin, rnd, count) {
     } else {
       if (held !== null) await page.mouse.up({ button: held });
       held = null;
-      await page.click(`#buttons button:nth-child(${pick(BUTTONS)})`);
+      // Every command and camera button; Quit asks first, and q ends the run below.
+      const buttons = await page.$$('#commands button, #camera button');
+      await pick(buttons).click();
       sent.button++;
     }
   }
