@@ -1,0 +1,84 @@
+// The link to this view after a long session: 5,000 random commands and
+// drags later it is still short, opens at once on the same picture, and the
+// page it opens goes on exactly as the original does.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
+
+const EVENTS = 5000;
+const KEYS = ['1', '2', '3', '4', '5', '6', 'c', 'm', 'ArrowUp', 'ArrowDown'];
+
+function random(seed) {
+  return () => {
+    seed = (seed + 0x6D2B79F5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+async function picture(page) {
+  await page.bringToFront();
+  await settle(page);
+  return canvasPixels(page);
+}
+
+test(`after ${EVENTS} commands and drags the link is short, opens within 1 s, and goes on alike`, { timeout: 300000 }, async () => {
+  const session = await startBrowser();
+  try {
+    const page = await openPage(session, '?seed=1767225600');
+    const o = await canvasOrigin(page);
+    const rnd = random(17);
+    const pick = (list) => list[Math.floor(rnd() * list.length)];
+    for (let n = 0; n < EVENTS; n++) {
+      if (rnd() < 0.6) {
+        await page.keyboard.press(pick(KEYS));
+      } else {
+        const button = pick(['left', 'right']);
+        await page.mouse.move(o.x + 100 + Math.floor(rnd() * 400), o.y + 100 + Math.floor(rnd() * 400));
+        await page.mouse.down({ button });
+        for (let k = 0; k < 3; k++)
+          await page.mouse.move(o.x + 100 + Math.floor(rnd() * 400), o.y + 100 + Math.floor(rnd() * 400));
+        await page.mouse.up({ button });
+        n += 4;
+      }
+    }
+    const address = await page.$eval('#link', (a) => a.href);
+    const path = address.slice(address.indexOf('?'));
+    console.log(`link after ${EVENTS} events: ${path.length} characters of query: ${path}`);
+    assert.ok(address.length - session.base.length < 200, `the link's query is ${path.length} characters`);
+
+    const fresh = await session.browser.newPage();
+    await fresh.bringToFront();
+    const started = Date.now();
+    await fresh.goto(address);
+    await fresh.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
+    const took = Date.now() - started;
+    console.log(`opened in ${took} ms`);
+    assert.ok(took < 1000, `it took ${took} ms to open`);
+    assert.deepStrictEqual(await fresh.evaluate(() => window.terrainPage.state()),
+                           await page.evaluate(() => window.terrainPage.state()));
+    assert.strictEqual(differing(await picture(fresh), await picture(page), 0), 0, 'another picture');
+
+    // The next ten commands, a drag among them, give the same pictures in both.
+    const next = ['6', 'ArrowUp', 'drag', 'm', '3', 'ArrowDown', 'c', '5', 'm', '2'];
+    for (const k of next) {
+      for (const p of [page, fresh]) {
+        await p.bringToFront();
+        if (k === 'drag') {
+          await p.mouse.move(o.x + 300, o.y + 300);
+          await p.mouse.down({ button: 'left' });
+          await p.mouse.move(o.x + 290, o.y + 310);
+          await p.mouse.move(o.x + 280, o.y + 320);
+          await p.mouse.up({ button: 'left' });
+        } else {
+          await p.keyboard.press(k);
+        }
+      }
+      assert.strictEqual(differing(await picture(fresh), await picture(page), 0), 0, `after ${k}`);
+    }
+  } finally {
+    await session.close();
+  }
+});
