@@ -1,7 +1,6 @@
-// The page installed and offline: after one visit its service worker answers
-// every file with the network really gone, a new build served at the same
-// address replaces the cached one, the browser finds it installable, and all
-// of it works from a sub-path. Each case runs on its own copy of the built site.
+// The page installed and offline, each case on its own copy of the built site:
+// it opens and draws with the network really gone, a new build at the same
+// address replaces the cached one, it is installable, and it works from a sub-path.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert');
@@ -298,14 +297,22 @@ test('the browser finds the page installable: manifest, icons at their sizes, co
     assert.strictEqual(zone.outsideOff, 0);
     assert.ok(zone.insideOn > 0.2 * zone.area, `only ${zone.insideOn} pixels of picture`);
 
-    // The manifest's colours are the page's own (light scheme).
-    const page_ = await page.evaluate(() => ({
-      background: getComputedStyle(document.body).backgroundColor,
-      theme: document.querySelector('meta[name=theme-color][media*=light]').content,
-    }));
+    // The manifest's colours are the page's own light ones; in the dark
+    // scheme the browser's bar takes the page's dark background.
     const rgb = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
-    assert.strictEqual(rgb(data.background_color), page_.background);
-    assert.strictEqual(data.theme_color, page_.theme);
+    const scheme = async (value) => {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value }]);
+      return page.evaluate((v) => ({
+        background: getComputedStyle(document.body).backgroundColor,
+        theme: document.querySelector(`meta[name=theme-color][media*=${v}]`).content,
+      }), value);
+    };
+    const light = await scheme('light');
+    assert.strictEqual(rgb(data.background_color), light.background);
+    assert.strictEqual(data.theme_color, light.theme);
+    const dark = await scheme('dark');
+    assert.strictEqual(rgb(dark.theme), dark.background);
+    assert.notStrictEqual(dark.background, light.background);
     assert.deepStrictEqual(page.errors, []);
   } finally {
     await session.close();
