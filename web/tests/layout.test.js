@@ -58,6 +58,23 @@ function gap(a, b) {
   return Math.hypot(Math.max(x, 0), Math.max(y, 0));
 }
 
+// Targets under 44x44, pairs closer than 8 px (Quit: 24 px, overlapping or not).
+function targetFaults(controls) {
+  const faults = [];
+  for (const e of controls) {
+    if (e.width < TARGET || e.height < TARGET) faults.push(`${e.what} is ${e.width}x${e.height}`);
+  }
+  for (let i = 0; i < controls.length; i++) {
+    for (let j = i + 1; j < controls.length; j++) {
+      const [a, b] = [controls[i], controls[j]];
+      const d = gap(a, b);
+      const least = a.what === '#quit' || b.what === '#quit' ? QUIT_SPACING : SPACING;
+      if ((d >= 0 || least === QUIT_SPACING) && d < least) faults.push(`${a.what} and ${b.what} ${d.toFixed(1)} px apart`);
+    }
+  }
+  return faults;
+}
+
 const inside = (r, w, h) => r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h;
 
 async function open(v, query = '?seed=' + SEED) {
@@ -67,7 +84,7 @@ async function open(v, query = '?seed=' + SEED) {
 }
 
 for (const v of VIEWPORTS) {
-  test(`layout at ${name(v)}: canvas, controls, targets`, async () => {
+  test(`layout at ${name(v)}: canvas, controls, targets running and stopped`, async () => {
     const page = await open(v);
     const m = await measure(page);
     assert.strictEqual(m.innerWidth, v.width);
@@ -90,19 +107,14 @@ for (const v of VIEWPORTS) {
       for (const e of panel.filter((p) => p.command)) assert.ok(inside(e, v.width, v.height), `${e.what} off the first screen`);
     }
 
-    const faults = [];
-    for (const e of m.controls) {
-      if (e.width < TARGET || e.height < TARGET) faults.push(`${e.what} is ${e.width}x${e.height}`);
-    }
-    for (let i = 0; i < m.controls.length; i++) {
-      for (let j = i + 1; j < m.controls.length; j++) {
-        const [a, b] = [m.controls[i], m.controls[j]];
-        const d = gap(a, b);
-        const least = a.what === '#quit' || b.what === '#quit' ? QUIT_SPACING : SPACING;
-        if ((d >= 0 || least === QUIT_SPACING) && d < least) faults.push(`${a.what} and ${b.what} ${d.toFixed(1)} px apart`);
-      }
-    }
-    assert.deepStrictEqual(faults, []);
+    const running = targetFaults(m.controls);
+    // Stopped, the page offers its links to start again among the controls.
+    await page.keyboard.press('q');
+    await page.waitForFunction(() => window.terrainPage.stopped());
+    const stopped = await measure(page);
+    assert.ok(stopped.controls.some((e) => e.what === '#again'));
+    assert.strictEqual(stopped.scrollWidth, v.width, 'stopped, the page is wider than the viewport');
+    assert.deepStrictEqual({ running, stopped: targetFaults(stopped.controls) }, { running: [], stopped: [] });
     assert.deepStrictEqual(page.errors, []);
     await page.close();
   });
