@@ -1,7 +1,6 @@
-// The page's accessibility: axe-core's rules (WCAG A/AA and best practice) at
-// phone, tablet and desktop sizes before and after quitting, the names that
-// assistive technology gets (from Chromium's own accessibility tree), the
-// live region's pace during a drag, and the keyboard path through the controls.
+// The page's accessibility: axe-core's WCAG A/AA and best-practice rules at phone, tablet and desktop
+// sizes running and stopped, the names in Chromium's accessibility tree, the live region's pace
+// during a drag, and the keyboard path through the controls.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');

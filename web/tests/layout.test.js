@@ -1,7 +1,6 @@
-// The page's layout on phones, tablets and desktops: no sideways overflow, a
-// square canvas inside the first screen with a sharp drawing buffer, the
-// controls beside or below it, 44 px targets 8 px apart, a page that scrolls
-// by keys and wheel, and a rotation that reshapes the canvas and keeps the view.
+// The page's layout on phones, tablets and desktops: no sideways overflow, a square sharp canvas on
+// the first screen, controls beside or below it, 44 px targets 8 px apart, key and wheel scrolling,
+// and a rotation that lays the page out anew and keeps the view.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
