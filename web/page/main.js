@@ -1,6 +1,7 @@
 // The page's start: lays it out, loads the viewer's runtime with the clock
 // (or ?seed=N) as its seed, says in plain words why a start failed, and then
-// starts the page's input, controls, link, readout and features.
+// starts the page's input, controls, link, readout and features. (A page
+// opened as a file never gets here: file-check.js tells that case.)
 import { viewer, attach, announceStart } from './viewer.js';
 import { startLayout, currentLayout } from './layout.js';
 import { startInput } from './input.js';
@@ -27,7 +28,10 @@ function showProblem(text) {
 
 // A start that cannot go on: the message where the picture would be and
 // beside it, and every control off.
+let cannotGoOn = false;
 function cannotStart(text) {
+  if (cannotGoOn) return;   // the runtime may report one failure more than once
+  cannotGoOn = true;
   loading.textContent = text;
   loading.hidden = false;
   showProblem(text);
@@ -81,32 +85,27 @@ window.terrainPage = {
 setEnabled(false);
 // A new size reaches the viewer as a window's resize does: through its reshape.
 startLayout((side) => { if (started && !viewer.stopped()) viewer.reshape(side); });
-if (location.protocol === 'file:') {
-  cannotStart('This page was opened as a file, and browsers load the viewer only from a web server. ' +
-              'In the project folder run ./run.sh --web and open http://127.0.0.1:8000/, or put the ' +
-              'folder on any web host.');
-} else {
-  window.Module = {
-    noInitialRun: true,
-    print(line) {
-      console.log(line);
-      controls.textContent += line + '\n';
-    },
-    printErr(line) { console.error(line); },
-    onRuntimeInitialized: start,
-    onAbort(what) {
-      if (started) return;
-      const text = String(what);
-      cannotStart(/wasm|fetch|WebAssembly/i.test(text)
-        ? 'The viewer\'s program, terrain-viewer.wasm, could not be loaded. Reload the page; if it ' +
-          'still fails, the site is missing that file: build it again with ./run.sh --web.'
-        : 'The viewer could not start (' + text + '). Reload the page to try again.');
-    },
-    requestFrame: () => viewer.redraw(),
-  };
-  const script = document.createElement('script');
-  script.src = 'terrain-viewer.js';
-  script.onerror = () => cannotStart('The viewer\'s loader, terrain-viewer.js, could not be loaded. ' +
-    'Reload the page; if it still fails, the site is missing that file: build it again with ./run.sh --web.');
-  document.body.appendChild(script);
-}
+// The runtime finds its settings in the global Module when its script runs.
+window.Module = {
+  noInitialRun: true,
+  print(line) {
+    console.log(line);
+    controls.textContent += line + '\n';
+  },
+  printErr(line) { console.error(line); },
+  onRuntimeInitialized: start,
+  onAbort(what) {
+    if (started) return;
+    const text = String(what);
+    cannotStart(/wasm|fetch|WebAssembly/i.test(text)
+      ? 'The viewer\'s program, terrain-viewer.wasm, could not be loaded. Reload the page; if it ' +
+        'still fails, the site is missing that file: build it again with ./run.sh --web.'
+      : 'The viewer could not start (' + text + '). Reload the page to try again.');
+  },
+  requestFrame: () => viewer.redraw(),
+};
+const script = document.createElement('script');
+script.src = 'terrain-viewer.js';
+script.onerror = () => cannotStart('The viewer\'s loader, terrain-viewer.js, could not be loaded. ' +
+  'Reload the page; if it still fails, the site is missing that file: build it again with ./run.sh --web.');
+document.body.appendChild(script);

@@ -22,14 +22,15 @@ function findChromium() {
   throw new Error('no chromium on PATH (Debian package chromium; or set CHROMIUM)');
 }
 
-async function startBrowser() {
+// Options: `site`, another folder to serve; `args`, more chromium switches.
+async function startBrowser({ site = SITE, args: extra = [] } = {}) {
   const server = await new Promise((resolve) => {
-    const s = serve(SITE, 0, () => resolve(s));
+    const s = serve(site, 0, () => resolve(s));
   });
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                 '--disable-gpu-driver-bug-workarounds', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-quic',
-                '--force-device-scale-factor=1', '--window-size=1400,900'];
+                '--force-device-scale-factor=1', '--window-size=1400,900', ...extra];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: findChromium(), args, headless: true,
