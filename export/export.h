@@ -78,4 +78,8 @@ int writeMtl(char *out, int capacity);
 // widthMm across x and y, baseMm below the lowest point, the base at z = 0. Bytes or -1.
 int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned char *out, int capacity);
 
+// Appends printf text at *at in out (capacity bytes), keeping a NUL after
+// it; once it no longer fits, *at becomes -1 and every later call fails.
+bool exportAppend(char *out, int capacity, int *at, const char *format, ...);
+
 #endif

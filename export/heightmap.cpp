@@ -93,28 +93,11 @@ int writePngScanlines(int level, unsigned char *out, int capacity)
     return n > 0 ? at : -1;
 }
 
-// Appends printf text at *at, keeping a NUL after it; false once it no longer fits.
-static bool append(char *out, int capacity, int *at, const char *format, ...)
-{
-    if (*at < 0 || *at >= capacity)
-        return false;
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(out + *at, static_cast<std::size_t>(capacity - *at), format, args);
-    va_end(args);
-    if (n < 0 || n >= capacity - *at) {
-        *at = -1;
-        return false;
-    }
-    *at += n;
-    return true;
-}
-
 // One "key\0value\0" pair of the PNG text.
 static bool pair(char *out, int capacity, int *at, const char *key, const char *value)
 {
-    return append(out, capacity, at, "%s", key) && append(out, capacity, at, "%c", 0) &&
-           append(out, capacity, at, "%s", value) && append(out, capacity, at, "%c", 0);
+    return exportAppend(out, capacity, at, "%s", key) && exportAppend(out, capacity, at, "%c", 0) &&
+           exportAppend(out, capacity, at, "%s", value) && exportAppend(out, capacity, at, "%c", 0);
 }
 
 int writePngText(const ExportTerrain &t, char *out, int capacity)
@@ -152,7 +135,7 @@ int writeR16Json(const ExportTerrain &t, char *out, int capacity)
     int side = GRID_MAX / latticeStep(t.level) + 1;
     int at = 0;
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.
-    bool ok = append(out, capacity, &at,
+    bool ok = exportAppend(out, capacity, &at,
                      "{\n"
                      "  \"format\": \"r16: unsigned 16-bit little-endian samples, rows from y=+1, columns from x=-1\",\n"
                      "  \"size\": %d,\n"

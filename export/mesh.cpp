@@ -49,22 +49,6 @@ static Band cellBand(Point3 a, Point3 b, Point3 c, Point3 d)
     return GREEN;
 }
 
-static bool append(char *out, int capacity, int *at, const char *format, ...)
-{
-    if (*at < 0 || *at >= capacity)
-        return false;
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(out + *at, static_cast<std::size_t>(capacity - *at), format, args);
-    va_end(args);
-    if (n < 0 || n >= capacity - *at) {
-        *at = -1;
-        return false;
-    }
-    *at += n;
-    return true;
-}
-
 int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacity)
 {
     int s = latticeStep(t.level);
@@ -72,17 +56,17 @@ int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacit
     char hText[32];
     formatH(hText, sizeof hText, t.h);
     int at = 0;
-    bool ok = append(out, capacity, &at,
+    bool ok = exportAppend(out, capacity, &at,
                      "# Fractal terrain: seed %lu, rng %lu, level %d, H %s, %s.\n"
                      "# +Y up: the viewer's (x, y, z) is written as (x, z, -y), x and z in -1..1 world units.\n",
                      static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, hText,
                      t.mountain ? "mountain" : "landscape");
     if (t.coloured)
-        ok = ok && append(out, capacity, &at, "mtllib %s\n", mtlName);
+        ok = ok && exportAppend(out, capacity, &at, "mtllib %s\n", mtlName);
     for (int i = 0; ok && i <= GRID_MAX; i += s)
         for (int j = 0; ok && j <= GRID_MAX; j += s) {
             Point3 p = heightGrid[i][j];
-            ok = append(out, capacity, &at, "v %.9g %.9g %.9g\n", static_cast<double>(p.x),
+            ok = exportAppend(out, capacity, &at, "v %.9g %.9g %.9g\n", static_cast<double>(p.x),
                         static_cast<double>(p.z), -static_cast<double>(p.y));
         }
     for (int i = 0; ok && i < GRID_MAX; i += s)
@@ -90,7 +74,7 @@ int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacit
             Point3 a = heightGrid[i][j], b = heightGrid[i + s][j];
             Point3 c = heightGrid[i + s][j + s], d = heightGrid[i][j + s];
             Point3 n1 = unitNormal(a, b, c), n2 = unitNormal(c, d, a);
-            ok = append(out, capacity, &at, "vn %.9g %.9g %.9g\nvn %.9g %.9g %.9g\n",
+            ok = exportAppend(out, capacity, &at, "vn %.9g %.9g %.9g\nvn %.9g %.9g %.9g\n",
                         static_cast<double>(n1.x), static_cast<double>(n1.z), -static_cast<double>(n1.y),
                         static_cast<double>(n2.x), static_cast<double>(n2.z), -static_cast<double>(n2.y));
         }
@@ -103,10 +87,10 @@ int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacit
                 int cell = cellBand(heightGrid[i][j], heightGrid[i + s][j], heightGrid[i + s][j + s],
                                     heightGrid[i][j + s]);
                 if (cell != band)
-                    ok = append(out, capacity, &at, "usemtl %s\n", BAND_NAMES[cell]);
+                    ok = exportAppend(out, capacity, &at, "usemtl %s\n", BAND_NAMES[cell]);
                 band = cell;
             }
-            ok = ok && append(out, capacity, &at, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, normal, b,
+            ok = ok && exportAppend(out, capacity, &at, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, normal, b,
                               normal, cc, normal, cc, normal + 1, d, normal + 1, a, normal + 1);
             normal += 2;
         }
@@ -116,7 +100,7 @@ int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacit
 int writeMtl(char *out, int capacity)
 {
     int at = 0;
-    bool ok = append(out, capacity, &at,
+    bool ok = exportAppend(out, capacity, &at,
                      "# The viewer's height bands: brown below 0.5, white above 1.7, green between.\n"
                      "newmtl brown\nKa 0.6 0.5 0.3\nKd 0.6 0.5 0.3\nKs 0 0 0\nillum 1\n\n"
                      "newmtl green\nKa 0.1 0.8 0.1\nKd 0.1 0.8 0.1\nKs 0 0 0\nillum 1\n\n"

@@ -257,3 +257,19 @@ int terrainFromLink(const char *link, ExportTerrain *t, char *error, int capacit
     generateTerrainWith(t->level, t->h, t->mountain);
     return 0;
 }
+
+bool exportAppend(char *out, int capacity, int *at, const char *format, ...)
+{
+    if (*at < 0 || *at >= capacity)
+        return false;
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(out + *at, static_cast<std::size_t>(capacity - *at), format, args);
+    va_end(args);
+    if (n < 0 || n >= capacity - *at) {
+        *at = -1;
+        return false;
+    }
+    *at += n;
+    return true;
+}

@@ -3,6 +3,7 @@
 // library (the command line's own code) and saved through an <a download>.
 // The PNG's container is written here: chunks with their CRC around the
 // browser's own zlib stream (CompressionStream 'deflate'), no encoder shipped.
+import { el } from './dom.js';
 
 const WIDTH_MM_MAX = 10000;
 const BASE_MM_MAX = 1000;
@@ -10,13 +11,6 @@ const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6
 
 let viewer = null;
 const ui = {};
-
-function el(tag, attrs = {}, text) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 // One file of the terrain shown, copied out of the wasm's buffer.
 function exported(what, widthMm = 0, baseMm = 0) {

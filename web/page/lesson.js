@@ -2,6 +2,7 @@
 // the canvas (drawn by the wasm as the viewer draws), each pass's spread, count
 // and rms, S(r) on log-log axes against r^H, and a histogram of the heights.
 // Every number comes from the wasm's JSON, the text the command line prints.
+import { el } from './dom.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const PLAY_EVERY_MS = 1000;
@@ -15,13 +16,6 @@ let timer = 0;
 let stopped = false;
 const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 const ui = {};
-
-function el(tag, attrs = {}, text) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 function svgEl(tag, attrs = {}, text) {
   const e = document.createElementNS(SVG, tag);

@@ -105,4 +105,14 @@ function differing(a, b, tolerance = 8) {
   return n;
 }
 
-module.exports = { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };
+// A small fixed-seed generator in [0, 1), so that a failing run can be replayed.
+function seededRandom(seed) {
+  return () => {
+    seed = (seed + 0x6D2B79F5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+module.exports = { seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };

@@ -4,19 +4,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
+const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, seededRandom } = require('./browser.js');
 
 const EVENTS = 5000;
 const KEYS = ['1', '2', '3', '4', '5', '6', 'c', 'm', 'ArrowUp', 'ArrowDown'];
-
-function random(seed) {
-  return () => {
-    seed = (seed + 0x6D2B79F5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 async function picture(page) {
   await page.bringToFront();
@@ -29,7 +20,7 @@ test(`after ${EVENTS} commands and drags the link is short, opens within 1 s, an
   try {
     const page = await openPage(session, '?seed=1767225600');
     const o = await canvasOrigin(page);
-    const rnd = random(17);
+    const rnd = seededRandom(17);
     const pick = (list) => list[Math.floor(rnd() * list.length)];
     for (let n = 0; n < EVENTS; n++) {
       if (rnd() < 0.6) {

@@ -4,21 +4,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startBrowser, openPage, settle, canvasOrigin } = require('./browser.js');
+const { startBrowser, openPage, settle, canvasOrigin, seededRandom } = require('./browser.js');
 
 const WARM_UP = 400;
 const EVENTS = 2000;
 const MAX_GROWTH = 8 * 1024 * 1024;
-
-// A small fixed-seed generator, so a failing sequence can be replayed.
-function random(seed) {
-  return () => {
-    seed = (seed + 0x6D2B79F5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const KEYS = ['1', '2', '3', '4', '5', '6', '7', '0', 'c', 'C', 'm', 'M', 'x', ' ', 'Enter', 'Escape',
               'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'F5', 'PageUp'];
@@ -88,7 +78,7 @@ test(`${EVENTS} events at full speed: no error, state in range, flat memory, q s
     const page = await openPage(session, '?seed=1767225600');
     const cdp = await page.createCDPSession();
     const origin = await canvasOrigin(page);
-    const rnd = random(20261222);
+    const rnd = seededRandom(20261222);
     await storm(page, cdp, origin, rnd, WARM_UP);
     await settle(page);
     const before = await memory(page, cdp);
