@@ -191,7 +191,12 @@ function handler(root) {
 // 16 KB limit, 400 for anything else; the connection is closed.
 // CONNECT (which Node hands over apart) is 405 as any other method but GET and HEAD.
 function onClientError(err, socket) {
-  if (err.code === 'ECONNRESET' || !socket.writable) return socket.destroy();
+  if (err.code === 'ECONNRESET' || !socket.writable || socket.answered) return socket.destroy();
+  // Read nothing more: further bytes would be further parse errors, which
+  // Node's older releases warn about on a socket still open.
+  socket.answered = true;
+  socket.pause();
+  socket.once('finish', () => socket.destroy());
   const overflow = err.code === 'HPE_HEADER_OVERFLOW';
   const status = err.code === 'CONNECT' ? '405 Method Not Allowed\r\nAllow: GET, HEAD'
     : overflow ? '431 Request Header Fields Too Large' : '400 Bad Request';
