@@ -24,6 +24,36 @@ function svgEl(tag, attrs = {}, text) {
   return e;
 }
 
+// A plot of W x H px whose SVG covers only the area inside the margins (left
+// L, right R, top T, bottom B), in the same coordinates, so that the labels
+// in the margins lie on the page, not on the drawing; axis ticks may reach
+// into the margins.
+function plotArea(W, H, L, R, T, B, titleId) {
+  const svg = svgEl('svg', { viewBox: `${L} ${T} ${W - L - R} ${H - T - B}`, width: W - L - R,
+                             height: H - T - B, role: 'img', 'aria-labelledby': titleId, class: 'lesson-plot' });
+  svg.style.left = L + 'px';
+  svg.style.top = T + 'px';
+  return svg;
+}
+
+function sizePlot(box, W, H) {
+  box.style.width = W + 'px';
+  box.style.height = H + 'px';
+}
+
+// A plot's label as page text over the SVG at its (x, y) baseline point, so
+// that it is styled and read like the page's other text: anchor 'start',
+// 'middle' or 'end'; `upright` turns it to run up the y axis.
+function plotLabel(x, y, anchor, text, upright = false) {
+  const span = el('span', { class: 'plot-label', 'aria-hidden': 'true' }, text);
+  span.style.left = x + 'px';
+  span.style.top = y + 'px';
+  const shift = { start: '0', middle: '-50%', end: '-100%' }[anchor];
+  span.style.transform = upright ? 'translate(-50%, -50%) rotate(-90deg)'
+                                 : `translate(${shift}, -80%)`;
+  return span;
+}
+
 function stepCount() { return stats.level + 1 + (stats.mountain ? 1 : 0); }
 function lastStep() { return stepCount() - 1; }
 const round = (x, digits = 3) => Number(x.toPrecision(digits)).toString();
@@ -169,26 +199,23 @@ function drawStructure() {
   const rMax = pts[pts.length - 1].lag;
   const x = (r) => L + (rMax === 1 ? 0.5 : Math.log2(r) / Math.log2(rMax)) * (W - L - R);
   const y = (s) => T + (Math.log(hi) - Math.log(s)) / (Math.log(hi) - Math.log(lo)) * (H - T - B);
-  const svg = svgEl('svg', { viewBox: `0 0 ${W} ${H}`, width: W, height: H, role: 'img',
-                             'aria-labelledby': 'lesson-structure-title', class: 'lesson-plot' });
+  const svg = plotArea(W, H, L, R, T, B, 'lesson-structure-title');
   svg.append(svgEl('title', { id: 'lesson-structure-title' },
     'S(r) against r on log-log axes, measured points and the line r to the power H; ' +
     'the numbers are in the table below'));
   const axes = svgEl('g', { stroke: 'currentColor', fill: 'none', 'stroke-width': 1 });
   axes.append(svgEl('path', { d: `M${L},${T}V${H - B}H${W - R}` }));
   svg.append(axes);
-  const labels = svgEl('g', { fill: 'currentColor', 'font-size': 11 });
+  const labels = [];
   for (const p of pts) {
-    labels.append(svgEl('text', { x: x(p.lag), y: H - B + 14, 'text-anchor': 'middle' }, String(p.lag)));
+    labels.push(plotLabel(x(p.lag), H - B + 14, 'middle', String(p.lag)));
   }
   for (const v of logTicks(lo, hi)) {
-    labels.append(svgEl('text', { x: L - 4, y: y(v) + 4, 'text-anchor': 'end' }, String(v)));
+    labels.push(plotLabel(L - 4, y(v) + 4, 'end', String(v)));
     axes.append(svgEl('path', { d: `M${L - 3},${y(v)}H${L}` }));
   }
-  labels.append(svgEl('text', { x: (L + W - R) / 2, y: H - 6, 'text-anchor': 'middle' }, 'lag r (lattice steps)'));
-  labels.append(svgEl('text', { x: 12, y: (T + H - B) / 2, 'text-anchor': 'middle',
-                                transform: `rotate(-90 12 ${(T + H - B) / 2})` }, 'S(r)'));
-  svg.append(labels);
+  labels.push(plotLabel((L + W - R) / 2, H - 6, 'middle', 'lag r (lattice steps)'));
+  labels.push(plotLabel(12, (T + H - B) / 2, 'middle', 'S(r)', true));
   if (pts.length > 1) {
     svg.append(svgEl('path', { d: pts.map((p, i) => `${i ? 'L' : 'M'}${x(p.lag)},${y(line[i])}`).join(''),
                                stroke: 'currentColor', 'stroke-dasharray': '5 4', fill: 'none' }));
@@ -196,7 +223,8 @@ function drawStructure() {
   const dots = svgEl('g', { fill: 'rgb(26, 160, 26)', stroke: 'currentColor' });
   for (const p of pts) dots.append(svgEl('circle', { cx: x(p.lag), cy: y(p.s), r: 4 }));
   svg.append(dots);
-  ui.structurePlot.replaceChildren(svg);
+  ui.structurePlot.replaceChildren(svg, ...labels);
+  sizePlot(ui.structurePlot, W, H);
 
   ui.structureBody.replaceChildren();
   pts.forEach((p, i) => {
@@ -234,14 +262,13 @@ function drawStructure() {
 // ---- the height histogram ----
 
 function drawHistogram() {
-  const W = 320, H = 200, L = 44, R = 12, T = 12, B = 40;
+  const W = 320, H = 220, L = 44, R = 12, T = 32, B = 40;
   const { edges, counts, marks } = stats.histogram;
   const lo = edges[0], hi = edges[edges.length - 1];
   const top = Math.max(...counts);
   const x = (v) => L + (v - lo) / (hi - lo) * (W - L - R);
   const y = (c) => H - B - c / top * (H - T - B);
-  const svg = svgEl('svg', { viewBox: `0 0 ${W} ${H}`, width: W, height: H, role: 'img',
-                             'aria-labelledby': 'lesson-histogram-title', class: 'lesson-plot' });
+  const svg = plotArea(W, H, L, R, T, B, 'lesson-histogram-title');
   svg.append(svgEl('title', { id: 'lesson-histogram-title' },
     'Histogram of the lattice heights with the colour thresholds 0.5 and 1.7 marked; ' +
     'the numbers are in the table below'));
@@ -256,22 +283,21 @@ function drawHistogram() {
   const axes = svgEl('g', { stroke: 'currentColor', fill: 'none' });
   axes.append(svgEl('path', { d: `M${L},${T}V${H - B}H${W - R}` }));
   svg.append(axes);
-  const labels = svgEl('g', { fill: 'currentColor', 'font-size': 11 });
-  labels.append(svgEl('text', { x: L - 4, y: T + 8, 'text-anchor': 'end' }, String(top)));
-  labels.append(svgEl('text', { x: L - 4, y: H - B, 'text-anchor': 'end' }, '0'));
-  labels.append(svgEl('text', { x: L, y: H - B + 14, 'text-anchor': 'middle' }, String(lo)));
-  labels.append(svgEl('text', { x: W - R, y: H - B + 14, 'text-anchor': 'middle' }, String(hi)));
-  labels.append(svgEl('text', { x: (L + W - R) / 2, y: H - 6, 'text-anchor': 'middle' }, 'height z'));
+  const labels = [];
+  labels.push(plotLabel(L - 4, T + 8, 'end', String(top)));
+  labels.push(plotLabel(L - 4, H - B, 'end', '0'));
+  labels.push(plotLabel(L, H - B + 14, 'middle', String(lo)));
+  labels.push(plotLabel(W - R, H - B + 14, 'middle', String(hi)));
+  labels.push(plotLabel((L + W - R) / 2, H - 6, 'middle', 'height z'));
   const names = ['brown | green', 'green | white'];
   marks.forEach((m, i) => {
     if (m < lo || m > hi) return;
     svg.append(svgEl('path', { d: `M${x(m)},${T}V${H - B}`, stroke: 'currentColor', 'stroke-dasharray': '3 3' }));
     const right = x(m) > (L + W - R) / 2;   // labels right of the middle end at their line
-    labels.append(svgEl('text', { x: x(m) + (right ? -3 : 3), y: T + 10 + 12 * i,
-                                  'text-anchor': right ? 'end' : 'start' }, `${m} ${names[i]}`));
+    labels.push(plotLabel(x(m) + (right ? -3 : 3), 11 + 12 * i, right ? 'end' : 'start', `${m} ${names[i]}`));
   });
-  svg.append(labels);
-  ui.histogramPlot.replaceChildren(svg);
+  ui.histogramPlot.replaceChildren(svg, ...labels);
+  sizePlot(ui.histogramPlot, W, H);
 
   ui.histogramBody.replaceChildren();
   counts.forEach((c, i) => {

@@ -184,3 +184,22 @@ test('Tab reaches commands, camera, link and Quit in order with a focus ring; En
   assert.deepStrictEqual(await state(page), held);
   await page.close();
 });
+
+test('axe with the lesson panel open on a step and the quit question asked', async () => {
+  const page = await open(DESKTOP, '?seed=' + SEED + '&rng=' + SEED + '&level=4&h=0.6&mountain=1&colours=1' +
+                                   '&view=30,60,0,-11&pointer=0,0');
+  const [show] = await page.$$('xpath/.//button[normalize-space()="Show how it was made"]');
+  await show.click();
+  const [forward] = await page.$$('xpath/.//button[normalize-space()="Forward"]');
+  await forward.click();
+  await forward.click();
+  await settle(page);
+  const lesson = await audit(page);
+  assert.deepStrictEqual([lesson.violations, lesson.review], [[], []], 'lesson panel');
+  await page.click('#quit');
+  assert.ok(await page.$eval('#quit-dialog', (d) => d.open));
+  const dialog = await audit(page);
+  assert.deepStrictEqual([dialog.violations, dialog.review], [[], []], 'quit question');
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});

@@ -242,7 +242,7 @@ test('the tables hold the JSON numbers, a new terrain while open recomputes them
     assert.deepStrictEqual(plots, [['img', true], ['img', true]]);
     const captions = await page.$$eval('#lesson table caption', (c) => c.map((e) => e.textContent.length > 20));
     assert.deepStrictEqual(captions, [true, true, true]);
-    const marks = await page.$$eval('#lesson-histogram-plot text', (t) => t.map((e) => e.textContent));
+    const marks = await page.$$eval('#lesson-histogram-plot .plot-label', (t) => t.map((e) => e.textContent));
     for (const m of json.histogram.marks) {
       const inside = m >= json.histogram.edges[0] && m <= json.histogram.edges.at(-1);
       assert.strictEqual(marks.some((t) => t.startsWith(`${m} `)), inside, `mark ${m}`);
