@@ -245,6 +245,12 @@ test('the link to this view is short and opens on the same picture', async () =>
   await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
   const fresh = await state(page);
   assert.ok(same(await picture(page), want), 'the link shows another picture');
+  // At another drawing-buffer size it opens on the same state.
+  const phone = await openPage(session, address.slice(session.base.length),
+                               { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  assert.notStrictEqual(await phone.$eval('#canvas', (c) => c.width), want.width);
+  assert.deepStrictEqual(await state(phone), fresh);
+  await phone.close();
   // An older link, of every command since the start, still opens on its view.
   const old = await openPage(session, '?seed=' + SEED + '&keys=4umc2ddd5&view=39,69,12,-9.5');
   const o = await state(old);
