@@ -80,11 +80,12 @@ static void pngError(png_structp png, png_const_charp message)
 
 static bool encodePng(const ExportTerrain &t, std::vector<unsigned char> *out)
 {
-    static std::uint16_t samples[EXPORT_SAMPLES_MAX];
+    // The library's scanlines: a filter byte, then the row's big-endian samples.
+    static unsigned char scanlines[EXPORT_SAMPLES_MAX * 2 + 65];
     static char text[EXPORT_TEXT_CAPACITY];
-    int n = heightSamples(t.level, samples, EXPORT_SAMPLES_MAX);
+    int scanBytes = writePngScanlines(t.level, scanlines, sizeof scanlines);
     int textBytes = writePngText(t, text, EXPORT_TEXT_CAPACITY);
-    if (n < 0 || textBytes < 0)
+    if (scanBytes < 0 || textBytes < 0)
         return false;
     png_uint_32 side = static_cast<png_uint_32>(GRID_MAX / latticeStep(t.level) + 1);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, nullptr);
@@ -94,11 +95,6 @@ static bool encodePng(const ExportTerrain &t, std::vector<unsigned char> *out)
         return false;
     }
     std::vector<png_text> chunks;
-    std::vector<unsigned char> rows(static_cast<std::size_t>(side) * side * 2);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); k++) {
-        rows[2 * k] = static_cast<unsigned char>(samples[k] >> 8);  // PNG samples are big-endian
-        rows[2 * k + 1] = static_cast<unsigned char>(samples[k] & 0xFF);
-    }
     for (char *p = text; p < text + textBytes;) {
         png_text chunk = {};
         chunk.compression = PNG_TEXT_COMPRESSION_NONE;
@@ -109,9 +105,10 @@ static bool encodePng(const ExportTerrain &t, std::vector<unsigned char> *out)
         p += chunk.text_length + 1;
         chunks.push_back(chunk);
     }
+    // libpng chooses its own filters: each row starts after the scanline's filter byte.
     std::vector<png_bytep> rowPointers(side);
     for (png_uint_32 r = 0; r < side; r++)
-        rowPointers[r] = rows.data() + static_cast<std::size_t>(r) * side * 2;
+        rowPointers[r] = scanlines + static_cast<std::size_t>(r) * (1 + 2 * side) + 1;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;

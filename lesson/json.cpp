@@ -29,37 +29,26 @@ static void putInt(long v)
     put(buf);
 }
 
-// Fewest significant digits that strtod reads back as v; null when not finite.
-static void putDouble(double v)
+// Fewest significant digits that read back as v: through strtod, or, for a
+// float, through strtof (at most 9 digits then, 17 for a double); null when
+// not finite.
+static void putShortest(double v, bool asFloat)
 {
     if (!std::isfinite(v)) {
         put("null");
         return;
     }
     char buf[40];
-    for (int digits = 1; digits <= 17; digits++) {
+    for (int digits = 1; digits <= (asFloat ? 9 : 17); digits++) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v)
+        if (asFloat ? std::strtof(buf, nullptr) == static_cast<float>(v) : std::strtod(buf, nullptr) == v)
             break;
     }
     put(buf);
 }
 
-// Fewest significant digits that strtof reads back as v.
-static void putFloat(float v)
-{
-    if (!std::isfinite(v)) {
-        put("null");
-        return;
-    }
-    char buf[40];
-    for (int digits = 1; digits <= 9; digits++) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
-        if (std::strtof(buf, nullptr) == v)
-            break;
-    }
-    put(buf);
-}
+static void putDouble(double v) { putShortest(v, false); }
+static void putFloat(float v) { putShortest(v, true); }
 
 int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, int level, float h,
                     int mountain)

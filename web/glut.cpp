@@ -56,15 +56,22 @@ void glutPostRedisplay(void) { pageRequestFrame(); }
 // only the batch still held to be drawn.
 void glutSwapBuffers(void) { ffFlush(); }
 
-// Like a window being mapped: one reshape to the window's size, one frame;
-// then the page's event loop takes over and this never returns.
-void glutMainLoop(void)
+// The window at its current size: the program's reshape, or GLUT's own
+// (the viewport over the whole window), then a frame.
+static void reshapeWindow(void)
 {
     if (reshapeFunc)
         reshapeFunc(windowWidth, windowHeight);
     else
-        glViewport(0, 0, windowWidth, windowHeight);   // GLUT's own reshape
+        glViewport(0, 0, windowWidth, windowHeight);
     pageRequestFrame();
+}
+
+// Like a window being mapped: one reshape to the window's size, one frame;
+// then the page's event loop takes over and this never returns.
+void glutMainLoop(void)
+{
+    reshapeWindow();
     emscripten_exit_with_live_runtime();
 }
 
@@ -115,11 +122,7 @@ EMSCRIPTEN_KEEPALIVE void webReshape(int width, int height)
     windowWidth = width;
     windowHeight = height;
     webglResize(width, height);
-    if (reshapeFunc)
-        reshapeFunc(width, height);
-    else
-        glViewport(0, 0, width, height);
-    pageRequestFrame();
+    reshapeWindow();
 }
 
 EMSCRIPTEN_KEEPALIVE void webDisplay(void)

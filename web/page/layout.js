@@ -29,11 +29,10 @@ function apply() {
   const top = document.getElementById('top');
   const width = root.clientWidth;
   const height = window.innerHeight;
-  // The heading's height as it is laid out at full width, for the narrow layout.
-  const header = document.body.classList.contains('wide')
-    ? 0 : top.getBoundingClientRect().height;
-  let l = layoutFor(width, height, header);
-  if (!l.wide && document.body.classList.contains('wide')) {
+  // Whether the controls go beside the canvas does not depend on the heading;
+  // below it, the heading's height at full width comes off the side.
+  let l = layoutFor(width, height, 0);
+  if (!l.wide) {
     document.body.classList.remove('wide');
     l = layoutFor(width, height, top.getBoundingClientRect().height);
   }

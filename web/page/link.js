@@ -84,8 +84,8 @@ export function parseAddress(search) {
     const mountain = flag('mountain'), coloured = flag('colours');
     const camera = parseView(params.get('view') || '');
     const pointer = (params.get('pointer') || '0,0').split(',');
-    const lastX = pointer.length === 2 && INT.test(pointer[0]) && Math.abs(Number(pointer[0])) < 2 ** 31 ? Number(pointer[0]) : null;
-    const lastY = pointer.length === 2 && INT.test(pointer[1]) && Math.abs(Number(pointer[1])) < 2 ** 31 ? Number(pointer[1]) : null;
+    const int32 = (t) => (INT.test(t) && Math.abs(Number(t)) < 2 ** 31 ? Number(t) : null);
+    const [lastX, lastY] = pointer.length === 2 ? pointer.map(int32) : [null, null];
     const bad = [];
     if (rng === null) bad.push('rng');
     if (level === null) bad.push('level');
@@ -132,7 +132,8 @@ function here() {
 }
 
 // The older form: its commands replayed through the viewer's own keys, then
-// the camera reached through the drags' own steps.
+// its camera set as the short form sets it, which synthesizes once more from
+// the stream's state before the terrain the commands left: the same terrain.
 function replay(viewer, keys, camera) {
   for (const c of keys) {
     if (c === 'u') viewer.specialKey(101);

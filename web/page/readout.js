@@ -21,7 +21,8 @@ export function startReadout(viewer) {
   const canvas = document.getElementById('canvas');
   const readout = document.getElementById('readout');
   const announce = document.getElementById('announce');
-  let pending = null, settleTimer = 0, lastSaid = 0, said = announce.textContent;
+  // The first view is the page's own content, not news.
+  let pending = null, settleTimer = 0, lastSaid = 0, said = describe(viewer.state());
 
   function say() {
     settleTimer = 0;
@@ -49,7 +50,4 @@ export function startReadout(viewer) {
     canvas.setAttribute('aria-label', 'the terrain viewer, stopped; its last picture');
     announce.textContent = 'The viewer has stopped.';
   });
-  // The first view is the page's own content, not news.
-  said = describe(viewer.state());
-  announce.textContent = '';
 }

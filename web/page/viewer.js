@@ -94,7 +94,7 @@ export const viewer = {
   // Resizes the drawing buffer to side x side pixels, through the reshape handler.
   reshape(side) { call('_webReshape', side, side); },
   canvasSide: () => document.getElementById('canvas').width,
-  // A linked view, checked by the caller: one synthesis from the stream's state `r`.
+  // A linked view, checked by the caller: one synthesis from the stream's state v.rng.
   restore(v) {
     rng = v.rng >>> 0;
     call('_webRestore', rng, v.level, v.h, v.mountain, v.coloured, v.azimuth, v.elevation, v.twist,

@@ -182,6 +182,7 @@ test('each camera button is one step of its drag, from the last motion position'
     const moved = ['azimuth', 'elevation', 'twist', 'zoom'].filter((k) => after[k] !== before[k]);
     assert.strictEqual(moved.length, 1, `${name} changed ${moved}`);
   }
+  assert.ok(same(await picture(pressed), await picture(dragged)), 'the presses show another picture');
   // From the keyboard: Enter and Space on a focused camera button; a held key repeats.
   await pressed.bringToFront();
   const az = (await state(pressed)).azimuth;
@@ -193,7 +194,6 @@ test('each camera button is one step of its drag, from the last motion position'
   for (let i = 0; i < 3; i++) await pressed.keyboard.down('Enter', { autoRepeat: true });
   await pressed.keyboard.up('Enter');
   assert.strictEqual((await state(pressed)).azimuth, (az + 18) % 360);
-  assert.ok(same(await picture(pressed), await picture(pressed)));
   await pressed.close();
   await dragged.close();
 });
