@@ -10,8 +10,10 @@ const WARM_UP = 400;
 const EVENTS = 2000;
 const MAX_GROWTH = 8 * 1024 * 1024;
 
+// Keys the page takes and keys it leaves to the browser; not F5, which the
+// browser takes as a reload now that the page leaves it alone.
 const KEYS = ['1', '2', '3', '4', '5', '6', '7', '0', 'c', 'C', 'm', 'M', 'x', ' ', 'Enter', 'Escape',
-              'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'F5', 'PageUp'];
+              'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'F2', 'PageUp'];
 
 // Sends `count` events; returns how many of each kind went out.
 async function storm(page, cdp, origin, rnd, count) {
