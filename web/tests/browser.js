@@ -27,7 +27,11 @@ async function startBrowser({ site = SITE, args: extra = [] } = {}) {
   const server = await new Promise((resolve) => {
     const s = serve(site, 0, () => resolve(s));
   });
+  // Scrolling is instant: a key's or the wheel's animated scroll, still
+  // running, would move an element away after a test has scrolled it into
+  // view, or undo a test's own scroll back to the top.
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--disable-smooth-scrolling',
                 '--disable-gpu-driver-bug-workarounds', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-quic',
                 '--force-device-scale-factor=1', '--window-size=1400,900', ...extra];

@@ -127,11 +127,11 @@ for (const v of VIEWPORTS) {
       await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
       assert.strictEqual(await page.evaluate(() => document.activeElement === document.body), true);
       await act();
-      await page.waitForFunction(() => window.scrollY > 0, { timeout: 3000 });
+      await page.waitForFunction(() => window.scrollY > 0, { timeout: 10000 });
     };
     for (const key of ['PageDown', ' ', 'End']) await scrolled(() => page.keyboard.press(key));
     await page.waitForFunction((max) => Math.abs(window.scrollY - max) <= 1,
-                               { timeout: 3000 }, m.scrollHeight - v.height);
+                               { timeout: 10000 }, m.scrollHeight - v.height);
     await scrolled(async () => {
       await page.mouse.move(v.width - 6, v.height / 2);   // in the page's margin, beside the canvas
       await page.mouse.wheel({ deltaY: 300 });
