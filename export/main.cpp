@@ -132,6 +132,14 @@ static void removeTemporaries(std::vector<Output> &outputs)
         }
 }
 
+// Leaves no temporary behind, says why PATH was not written, and exits 1.
+[[noreturn]] static void writeFailed(std::vector<Output> &outputs, const std::string &path, const std::string &why)
+{
+    removeTemporaries(outputs);
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, path.c_str(), why.c_str());
+    std::exit(1);
+}
+
 // Writes the bytes and closes; false with errno set on any failure.
 static bool writeAll(int fd, const std::vector<unsigned char> &bytes)
 {
@@ -160,47 +168,28 @@ static void writeOutputs(std::vector<Output> &outputs)
         struct stat st = {};
         // A device or pipe (/dev/stdout, /dev/full) is written as it is: it cannot be renamed over.
         if (stat(o.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            if (S_ISDIR(st.st_mode)) {
-                removeTemporaries(outputs);
-                std::fprintf(stderr, "%s: cannot write %s: it is a folder\n", programName, o.path.c_str());
-                std::exit(1);
-            }
+            if (S_ISDIR(st.st_mode))
+                writeFailed(outputs, o.path, "it is a folder");
             int fd = open(o.path.c_str(), O_WRONLY | O_TRUNC);
-            if (fd < 0 || !writeAll(fd, o.bytes)) {
-                int saved = errno;
-                removeTemporaries(outputs);
-                std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, o.path.c_str(), std::strerror(saved));
-                std::exit(1);
-            }
+            if (fd < 0 || !writeAll(fd, o.bytes))
+                writeFailed(outputs, o.path, std::strerror(errno));
             continue;
         }
         std::string pattern = o.path + ".partXXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back(0);
         int fd = mkstemp(name.data());
-        if (fd < 0) {
-            int saved = errno;
-            removeTemporaries(outputs);
-            std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, o.path.c_str(), std::strerror(saved));
-            std::exit(1);
-        }
+        if (fd < 0)
+            writeFailed(outputs, o.path, std::strerror(errno));
         o.temporary = name.data();
-        if (fchmod(fd, 0666 & ~mask) != 0 || !writeAll(fd, o.bytes)) {
-            int saved = errno;
-            removeTemporaries(outputs);
-            std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, o.path.c_str(), std::strerror(saved));
-            std::exit(1);
-        }
+        if (fchmod(fd, 0666 & ~mask) != 0 || !writeAll(fd, o.bytes))
+            writeFailed(outputs, o.path, std::strerror(errno));
     }
     for (Output &o : outputs) {
         if (o.temporary.empty())
             continue;
-        if (rename(o.temporary.c_str(), o.path.c_str()) != 0) {
-            int saved = errno;
-            removeTemporaries(outputs);
-            std::fprintf(stderr, "%s: cannot write %s: %s\n", programName, o.path.c_str(), std::strerror(saved));
-            std::exit(1);
-        }
+        if (rename(o.temporary.c_str(), o.path.c_str()) != 0)
+            writeFailed(outputs, o.path, std::strerror(errno));
         o.temporary.clear();
     }
 }

@@ -47,6 +47,20 @@ function down(server) {
   });
 }
 
+// A copy of the site behind the real server, and a browser; both closed
+// after `body` whatever it does.
+async function onSiteCopy(body) {
+  const site = copySite();
+  const { server, port } = await listen(site);
+  const session = await startBrowser();
+  try {
+    await body({ site, server, base: `http://127.0.0.1:${port}/`, session });
+  } finally {
+    await session.close();
+    server.close();
+  }
+}
+
 // `prefix` ('/some/path/') in front of every address of the server on `port`,
 // as a host serving the site from a folder does; anything else is 404.
 function underPrefix(prefix, port) {
@@ -133,11 +147,7 @@ function get(url) {
 }
 
 test('after one visit, the page and links to views open and draw with no network, as online', async () => {
-  const site = copySite();
-  const { server, port } = await listen(site);
-  const base = `http://127.0.0.1:${port}/`;
-  const session = await startBrowser();
-  try {
+  await onSiteCopy(async ({ site, server, base, session }) => {
     // The pictures online, straight from the network.
     const online = await session.browser.newPage();
     const cdp = await online.createCDPSession();
@@ -177,20 +187,13 @@ test('after one visit, the page and links to views open and draw with no network
       assert.strictEqual(differing(await picture(page), expected[i], 0), 0, `${link}: pixels differ from online`);
     }
     assert.deepStrictEqual(page.errors, []);
-  } finally {
-    await session.close();
-    server.close();
-  }
+  });
 });
 
 // Two ways to reach the new build: the note's button, or closing every tab.
 for (const how of ['Reload now', 'closing and reopening']) {
   test(`a new build at the same address replaces the cached one (${how})`, async () => {
-    const site = copySite();
-    const { server, port } = await listen(site);
-    const base = `http://127.0.0.1:${port}/`;
-    const session = await startBrowser();
-    try {
+    await onSiteCopy(async ({ site, base, session }) => {
       let { page } = await open(session.browser, base);
       await controlled(page);
       const before = versionOf(site);
@@ -229,19 +232,12 @@ for (const how of ['Reload now', 'closing and reopening']) {
       assert.ok((await page.evaluate(() => fetch('page.css').then((r) => r.text()))).endsWith(mark));
       assert.strictEqual(await page.$eval('#update', (e) => e.hidden), true);
       assert.deepStrictEqual(page.errors, []);
-    } finally {
-      await session.close();
-      server.close();
-    }
+    });
   });
 }
 
 test('the browser finds the page installable: manifest, icons at their sizes, colours of the page', async () => {
-  const site = copySite();
-  const { server, port } = await listen(site);
-  const base = `http://127.0.0.1:${port}/`;
-  const session = await startBrowser();
-  try {
+  await onSiteCopy(async ({ base, session }) => {
     const { page } = await open(session.browser, base);
     await controlled(page);
     const cdp = await page.createCDPSession();
@@ -314,10 +310,7 @@ test('the browser finds the page installable: manifest, icons at their sizes, co
     assert.strictEqual(rgb(dark.theme), dark.background);
     assert.notStrictEqual(dark.background, light.background);
     assert.deepStrictEqual(page.errors, []);
-  } finally {
-    await session.close();
-    server.close();
-  }
+  });
 });
 
 test('the whole site stays small as a browser downloads it', (t) => {
