@@ -9,45 +9,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "render/facet.h"
 #include "terrain/terrain.h"
 
-// The viewer's facet normal (render/draw.cpp, whose library needs GL), with
-// the same roundings: unit normal of P1 P2 P3, counter-clockwise from its front.
-static Point3 unitNormal(Point3 p1, Point3 p2, Point3 p3)
-{
-    Point3 u = {static_cast<float>(static_cast<double>(p2.x) - p1.x),
-                static_cast<float>(static_cast<double>(p2.y) - p1.y),
-                static_cast<float>(static_cast<double>(p2.z) - p1.z)};
-    Point3 v = {static_cast<float>(static_cast<double>(p3.x) - p2.x),
-                static_cast<float>(static_cast<double>(p3.y) - p2.y),
-                static_cast<float>(static_cast<double>(p3.z) - p2.z)};
-    Point3 n = {static_cast<float>(static_cast<double>(u.y) * v.z - static_cast<double>(u.z) * v.y),
-                static_cast<float>(static_cast<double>(u.z) * v.x - static_cast<double>(u.x) * v.z),
-                static_cast<float>(static_cast<double>(u.x) * v.y - static_cast<double>(u.y) * v.x)};
-    float length = static_cast<float>(std::sqrt(static_cast<double>(n.x) * n.x + static_cast<double>(n.y) * n.y +
-                                                static_cast<double>(n.z) * n.z));
-    return Point3{static_cast<float>(static_cast<double>(n.x) / length),
-                  static_cast<float>(static_cast<double>(n.y) / length),
-                  static_cast<float>(static_cast<double>(n.z) / length)};
-}
-
-enum Band { BROWN, GREEN, WHITE };
 static const char *const BAND_NAMES[] = {"brown", "green", "white"};
-
-// The viewer's cell colour (render/draw.cpp): its highest corner, taken as
-// max(max(A, D), max(B, C)) with strict comparisons, below 0.5 brown, above
-// the double 1.7 white.
-static Band cellBand(Point3 a, Point3 b, Point3 c, Point3 d)
-{
-    float ad = a.z > d.z ? a.z : d.z;
-    float bc = b.z > c.z ? b.z : c.z;
-    float h = ad > bc ? ad : bc;
-    if (h < 0.5)
-        return BROWN;
-    if (h > 1.7)
-        return WHITE;
-    return GREEN;
-}
 
 int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacity)
 {
@@ -73,7 +38,7 @@ int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacit
         for (int j = 0; ok && j < GRID_MAX; j += s) {
             Point3 a = heightGrid[i][j], b = heightGrid[i + s][j];
             Point3 c = heightGrid[i + s][j + s], d = heightGrid[i][j + s];
-            Point3 n1 = unitNormal(a, b, c), n2 = unitNormal(c, d, a);
+            Point3 n1 = facetNormal(a, b, c), n2 = facetNormal(c, d, a);
             ok = exportAppend(out, capacity, &at, "vn %.9g %.9g %.9g\nvn %.9g %.9g %.9g\n",
                         static_cast<double>(n1.x), static_cast<double>(n1.z), -static_cast<double>(n1.y),
                         static_cast<double>(n2.x), static_cast<double>(n2.z), -static_cast<double>(n2.y));
@@ -84,8 +49,9 @@ int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacit
             int r = i / s, c = j / s;
             int a = r * side + c + 1, b = (r + 1) * side + c + 1, cc = (r + 1) * side + c + 2, d = r * side + c + 2;
             if (t.coloured) {
-                int cell = cellBand(heightGrid[i][j], heightGrid[i + s][j], heightGrid[i + s][j + s],
-                                    heightGrid[i][j + s]);
+                int cell = cellBand(maxOf4(heightGrid[i][j].z, heightGrid[i][j + s].z, heightGrid[i + s][j].z,
+                                           heightGrid[i + s][j + s].z),
+                                    1);
                 if (cell != band)
                     ok = exportAppend(out, capacity, &at, "usemtl %s\n", BAND_NAMES[cell]);
                 band = cell;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/viewer.h"
+#include "input/commands.h"
 #include "terrain/terrain.h"
 
 static char keyCopy[EXPORT_MAX_KEYS + 1];
@@ -25,21 +27,11 @@ static int fail(char *error, int capacity, const char *format, ...)
     return -1;
 }
 
-// The keyboard's rule on an H step (input/keyboard.cpp's hStepAccepted, kept
-// here because the input library brings GLUT): the double sum must exceed 0.01
-// and its float rounding stay below 1.99.
-static bool stepAccepted(float h, float delta)
-{
-    double sum = static_cast<double>(h) + delta;
-    float t = static_cast<float>(sum);
-    return sum > 0.01 && t < 1.99;
-}
-
-// A synthesis as the viewer runs it, noting the stream's state before it.
-static void synthesize(ExportTerrain *t)
+// A synthesis as the viewer runs it from settings s, noting the stream's state before it.
+static void synthesize(ExportTerrain *t, const ViewerState &s)
 {
     t->rng = randomState();
-    generateTerrainWith(t->level, t->h, t->mountain);
+    generateTerrainWith(s.detailLevel, s.hValue, s.mountainMode);
 }
 
 int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char *error, int capacity)
@@ -55,34 +47,19 @@ int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char
                         c, i + 1);
     }
     std::memcpy(keyCopy, keys, count + 1);
+    // The viewer's own start and its own command rules, letter by letter.
+    ViewerState s = INITIAL_VIEWER;
     t->seed = seed;
-    t->level = 1;
-    t->h = 0.6f;
-    t->mountain = 1;
-    t->coloured = 0;
     t->commands = keyCopy;
     seedRandom(seed);
-    synthesize(t);
-    for (std::size_t i = 0; i < count; i++) {
-        char c = keyCopy[i];
-        if (c >= '1' && c <= '6') {
-            if (c - '0' != t->level) {
-                t->level = c - '0';
-                synthesize(t);
-            }
-        } else if (c == 'c') {
-            t->coloured = !t->coloured;
-        } else if (c == 'm') {
-            t->mountain = !t->mountain;
-            synthesize(t);
-        } else {
-            float delta = c == 'u' ? 0.2f : -0.2f;
-            if (stepAccepted(t->h, delta)) {
-                t->h = static_cast<float>(static_cast<double>(t->h) + delta);
-                synthesize(t);
-            }
-        }
-    }
+    synthesize(t, s);
+    for (std::size_t i = 0; i < count; i++)
+        if (applyCommand(&s, keyCopy[i]))
+            synthesize(t, s);
+    t->level = s.detailLevel;
+    t->h = s.hValue;
+    t->mountain = s.mountainMode;
+    t->coloured = s.coloredMode;
     return 0;
 }
 

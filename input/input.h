@@ -5,6 +5,7 @@
 #define INPUT_INPUT_H
 
 #include "app/viewer.h"
+#include "input/commands.h"
 
 // GLUT codes: buttons left 0, middle 1, right 2 (wheel 3, 4); states down 0, up 1.
 // The drag bookkeeping after a button event; pointer position is not recorded.
@@ -16,10 +17,6 @@ ViewerState afterMotion(ViewerState s, int x, int y);
 
 // The truncating remainder that keeps angles in -357..357.
 int wrapAngle(int degrees);
-
-// Whether a roughness step is taken: the double sum h + delta must exceed
-// 0.01 and its float rounding must stay below 1.99.
-bool hStepAccepted(float h, float delta);
 
 // Changes level (1..6) and synthesizes, unless it is the level shown.
 void setLevel(int n);

@@ -6,38 +6,33 @@
 
 #include <GL/glut.h>
 
-bool hStepAccepted(float h, float delta)
+// The command on the viewer's settings, with the synthesis it asks for.
+static void runCommand(char command)
 {
-    double sum = static_cast<double>(h) + delta;
-    float t = static_cast<float>(sum);
-    return sum > 0.01 && t < 1.99;
+    if (applyCommand(&viewer, command))
+        generateTerrain();
 }
 
 void setLevel(int n)
 {
-    if (n == viewer.detailLevel)
-        return;
-    viewer.detailLevel = n;
-    generateTerrain();
+    if (n >= 1 && n <= 6)
+        runCommand(static_cast<char>('0' + n));
 }
 
 void toggleColored()
 {
-    viewer.coloredMode = !viewer.coloredMode;
+    runCommand('c');
 }
 
 void toggleMountain()
 {
-    viewer.mountainMode = !viewer.mountainMode;
-    generateTerrain();
+    runCommand('m');
 }
 
 void adjustHValue(float delta)
 {
-    if (!hStepAccepted(viewer.hValue, delta))
-        return;
-    viewer.hValue = static_cast<float>(static_cast<double>(viewer.hValue) + delta);
-    generateTerrain();
+    if (stepHValue(&viewer, delta))
+        generateTerrain();
 }
 
 void runKey(unsigned char key)
@@ -56,9 +51,9 @@ void runKey(unsigned char key)
 void runSpecialKey(int key)
 {
     if (key == GLUT_KEY_UP)
-        adjustHValue(0.2f);
+        runCommand('u');
     else if (key == GLUT_KEY_DOWN)
-        adjustHValue(-0.2f);
+        runCommand('d');
 }
 
 void onKeyboard(unsigned char key, int, int)
