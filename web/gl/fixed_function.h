@@ -41,6 +41,10 @@ FfMatrix ffRotate(const FfMatrix &m, double angle, double x, double y, double z)
 FfMatrix ffPerspective(const FfMatrix &m, double fovy, double aspect, double zNear, double zFar);
 // a * b in single precision.
 FfMatrix ffMultiply(const FfMatrix &a, const FfMatrix &b);
+// out = m * v, a column 4-vector, in single precision.
+void ffTransform(const FfMatrix &m, const float v[4], float out[4]);
+// Element at row r, column c.
+inline float ffAt(const FfMatrix &m, int r, int c) { return m.m[c * 4 + r]; }
 extern const FfMatrix FF_IDENTITY;
 
 struct FfRgba {
@@ -68,6 +72,23 @@ struct FfVertex {
     float clip[4];
     std::uint8_t rgba[4];
 };
+
+// A line-loop vertex with what its lines need: its distance in front of the
+// near plane (z + w, clip units) and, when in front, its device coordinates.
+struct FfLineEnd {
+    FfVertex v;
+    float front;
+    float ndc[3];
+};
+FfLineEnd ffLineEnd(const FfVertex &v);
+
+// The segment A B as a 1-pixel line in a viewport of the given pixels: the
+// two triangles (6 vertices into out, in device coordinates, w = 1) of the
+// parallelogram over the pixels GL's diamond-exit rule lights, clipped to the
+// near plane; each end A's or B's colour, or colour's if given. Returns 6, or
+// 0 when nothing is lit.
+int ffLineTriangles(const FfLineEnd &a, const FfLineEnd &b, const FfVertex *colour, float viewportWidth,
+                    float viewportHeight, FfVertex out[6]);
 
 // Receives finished triangles (three vertices each) in submission order,
 // when the buffer fills and on ffFlush; valid only during the call.
