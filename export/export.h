@@ -1,6 +1,7 @@
 // Export of the terrain on show: naming it by a link or by seed and keys,
 // and writing its lattice as 16-bit height maps, an OBJ mesh and a closed STL
-// solid into caller-owned buffers. Pure computation over heightGrid: no GL, no files, no allocation.
+// solid into caller-owned buffers. No GL, no files, no allocation; naming a
+// terrain reseeds the random stream and synthesizes it into heightGrid.
 #ifndef EXPORT_EXPORT_H
 #define EXPORT_EXPORT_H
 
@@ -31,10 +32,31 @@ constexpr int EXPORT_TEXT_CAPACITY = EXPORT_MAX_KEYS + 4096;
 constexpr double EXPORT_WIDTH_MM_MAX = 10000.0;
 constexpr double EXPORT_BASE_MM_MAX = 1000.0;
 
-// Parses either link form (short ?seed&rng&level&h&mountain&colours[&view][&pointer],
-// long ?seed[&keys][&view]; anything before '?' ignored), synthesizes its terrain
-// into heightGrid and fills t (t->commands points into this module's own copy).
-// Returns 0, or -1 with a one-line reason in error (capacity bytes, NUL-terminated).
+// What a link asks for, read and checked but not acted on.
+struct LinkRequest {
+    std::uint32_t seed;
+    int shortForm;            // 1: the stream's state and the settings; 0: keys replayed from the start
+    std::uint32_t rng;        // short form: the stream's state before the terrain's synthesis
+    int level;                // short form: 1..6
+    float h;                  // short form: one of the floats the arrow keys reach from 0.6
+    int mountain, coloured;   // short form: 0 or 1
+    const char *keys;         // long form: command letters 1-6 c m u d, at most EXPORT_MAX_KEYS; "" if none
+    int hasView;              // 1 when view=AZ,EL,TW,ZOOM was given
+    int azimuth, elevation, twist;   // degrees, multiples of 3 in -357..357
+    float zoom;               // -16..-6 in steps of 0.5
+    int hasPointer;           // short form: 1 when pointer=X,Y was given
+    int lastX, lastY;         // window pixels, magnitude below 2^31
+};
+
+// Reads either link form: short ?seed&rng&level&h&mountain&colours[&view][&pointer],
+// long ?seed[&keys][&view]; anything before '?' and from '#' ignored, unknown names
+// passed over, every number canonical decimal. Returns 0 with r filled (r->keys points
+// into this module's own copy), -1 with a one-line reason in error (capacity bytes,
+// NUL-terminated), or 1 when the address names none of a link's fields (no link).
+int parseLink(const char *link, LinkRequest *r, char *error, int capacity);
+
+// parseLink, then the link's terrain synthesized into heightGrid and t filled
+// (t->commands points into this module's own copy). Returns 0, or -1 with a reason.
 int terrainFromLink(const char *link, ExportTerrain *t, char *error, int capacity);
 
 // Seed the stream, synthesize the start (level 1, H 0.6, mountain), then replay

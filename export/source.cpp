@@ -1,14 +1,11 @@
-// Which terrain to export: the two link forms read strictly, and the command
-// letters replayed with the viewer's own rules on level, H and the modes,
-// each synthesis from the terrain library into heightGrid.
+// Which terrain to export: a link's terrain, and the command letters replayed
+// with the viewer's own rules on level, H and the modes, each synthesis from
+// the terrain library into heightGrid.
 #include "export/export.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "app/viewer.h"
 #include "input/commands.h"
@@ -63,173 +60,15 @@ int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char
     return 0;
 }
 
-// One query value with %XX decoded; false on a broken escape or overflow.
-static bool decodeValue(const char *from, const char *to, char *out, std::size_t capacity)
-{
-    std::size_t n = 0;
-    for (const char *p = from; p < to; p++) {
-        char c = *p;
-        if (c == '%') {
-            if (to - p < 3)
-                return false;
-            char hex[3] = {p[1], p[2], 0};
-            char *end = nullptr;
-            long v = std::strtol(hex, &end, 16);
-            if (end != hex + 2)
-                return false;
-            c = static_cast<char>(v);
-            p += 2;
-        }
-        if (n + 1 >= capacity)
-            return false;
-        out[n++] = c;
-    }
-    out[n] = 0;
-    return true;
-}
-
-// A whole decimal number with no sign, in [0, most].
-static bool readUnsigned(const char *s, unsigned long long most, unsigned long long *value)
-{
-    if (*s < '0' || *s > '9')
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    unsigned long long v = std::strtoull(s, &end, 10);
-    if (errno != 0 || *end != 0 || v > most)
-        return false;
-    *value = v;
-    return true;
-}
-
-// A whole decimal number, optionally negative, in [least, most]; stops at stop.
-static const char *readInt(const char *s, long least, long most, char stop, long *value)
-{
-    const char *digits = *s == '-' ? s + 1 : s;
-    if (*digits < '0' || *digits > '9')
-        return nullptr;
-    errno = 0;
-    char *end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (errno != 0 || *end != stop || v < least || v > most)
-        return nullptr;
-    *value = v;
-    return end;
-}
-
-// view=AZ,EL,TW,ZOOM: angles multiples of 3 in -357..357, ZOOM -16..-6 in halves.
-static bool viewValid(const char *s)
-{
-    for (int k = 0; k < 3; k++) {
-        long angle = 0;
-        s = readInt(s, -357, 357, ',', &angle);
-        if (!s || angle % 3 != 0)
-            return false;
-        s++;
-    }
-    if (*s != '-')
-        return false;
-    char *end = nullptr;
-    double zoom = std::strtod(s, &end);
-    if (*end != 0 || !(zoom >= -16.0 && zoom <= -6.0))
-        return false;
-    double halves = zoom * 2.0;
-    return halves == static_cast<double>(static_cast<long>(halves));
-}
-
-// pointer=X,Y: two whole numbers.
-static bool pointerValid(const char *s)
-{
-    long v = 0;
-    s = readInt(s, -1000000000L, 1000000000L, ',', &v);
-    return s && readInt(s + 1, -1000000000L, 1000000000L, 0, &v);
-}
-
-enum Field { SEED, RNG, LEVEL, HVALUE, MOUNTAIN, COLOURS, VIEW, POINTER, KEYS, FIELDS };
-static const char *const FIELD_NAMES[FIELDS] = {"seed", "rng", "level", "h", "mountain",
-                                                "colours", "view", "pointer", "keys"};
-static char values[FIELDS][EXPORT_MAX_KEYS + 1];
-
 int terrainFromLink(const char *link, ExportTerrain *t, char *error, int capacity)
 {
-    const char *query = std::strchr(link, '?');
-    if (!query)
-        return fail(error, capacity, "the link has no '?seed=...' part");
-    query++;
-    const char *stop = std::strchr(query, '#');
-    if (!stop)
-        stop = query + std::strlen(query);
-    bool present[FIELDS] = {};
-    for (const char *p = query; p < stop;) {
-        const char *amp = static_cast<const char *>(std::memchr(p, '&', static_cast<std::size_t>(stop - p)));
-        const char *end = amp ? amp : stop;
-        const char *eq = static_cast<const char *>(std::memchr(p, '=', static_cast<std::size_t>(end - p)));
-        if (end > p) {
-            if (!eq)
-                return fail(error, capacity, "the link's part '%.*s' has no '='", static_cast<int>(end - p), p);
-            int field = FIELDS;
-            for (int f = 0; f < FIELDS; f++)
-                if (std::strlen(FIELD_NAMES[f]) == static_cast<std::size_t>(eq - p) &&
-                    std::strncmp(p, FIELD_NAMES[f], static_cast<std::size_t>(eq - p)) == 0)
-                    field = f;
-            // Names the viewer does not use (a tracker's, say) are passed over.
-            if (field < FIELDS) {
-                if (present[field])
-                    return fail(error, capacity, "the link names %s twice", FIELD_NAMES[field]);
-                if (!decodeValue(eq + 1, end, values[field], sizeof values[field]))
-                    return fail(error, capacity, "the link's %s is badly escaped or too long", FIELD_NAMES[field]);
-                present[field] = true;
-            }
-        }
-        p = amp ? amp + 1 : stop;
-    }
-    if (!present[SEED])
-        return fail(error, capacity, "the link has no seed");
-    unsigned long long seed = 0;
-    if (!readUnsigned(values[SEED], 0xFFFFFFFFull, &seed))
-        return fail(error, capacity, "the link's seed \"%s\" is not a whole number from 0 to 4294967295",
-                    values[SEED]);
-    if (present[VIEW] && !viewValid(values[VIEW]))
-        return fail(error, capacity,
-                    "the link's view \"%s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
-                    "zoom -16..-6 in steps of 0.5)", values[VIEW]);
-    if (!present[RNG]) {
-        if (present[LEVEL] || present[HVALUE] || present[MOUNTAIN] || present[COLOURS] || present[POINTER])
-            return fail(error, capacity, "the link has level, h, mountain, colours or pointer but no rng");
-        return terrainFromKeys(static_cast<std::uint32_t>(seed), present[KEYS] ? values[KEYS] : "", t, error,
-                               capacity);
-    }
-    if (present[KEYS])
-        return fail(error, capacity, "the link has both rng and keys");
-    for (int f : {LEVEL, HVALUE, MOUNTAIN, COLOURS})
-        if (!present[f])
-            return fail(error, capacity, "the link has rng but no %s", FIELD_NAMES[f]);
-    unsigned long long rng = 0, level = 0, mountain = 0, coloured = 0;
-    if (!readUnsigned(values[RNG], 0xFFFFFFFFull, &rng))
-        return fail(error, capacity, "the link's rng \"%s\" is not a whole number from 0 to 4294967295",
-                    values[RNG]);
-    if (!readUnsigned(values[LEVEL], 6, &level) || level < 1)
-        return fail(error, capacity, "the link's level \"%s\" is not 1 to 6", values[LEVEL]);
-    if (!readUnsigned(values[MOUNTAIN], 1, &mountain))
-        return fail(error, capacity, "the link's mountain \"%s\" is not 0 or 1", values[MOUNTAIN]);
-    if (!readUnsigned(values[COLOURS], 1, &coloured))
-        return fail(error, capacity, "the link's colours \"%s\" is not 0 or 1", values[COLOURS]);
-    const char *hText = values[HVALUE];
-    char *hEnd = nullptr;
-    float h = std::strtof(hText, &hEnd);
-    if (!((*hText >= '0' && *hText <= '9') || *hText == '.') || *hEnd != 0 ||
-        !(static_cast<double>(h) > 0.01 && static_cast<double>(h) < 1.99))
-        return fail(error, capacity, "the link's h \"%s\" is not a number strictly between 0.01 and 1.99", hText);
-    if (present[POINTER] && !pointerValid(values[POINTER]))
-        return fail(error, capacity, "the link's pointer \"%s\" is not X,Y in whole pixels", values[POINTER]);
+    LinkRequest r;
+    if (parseLink(link, &r, error, capacity) != 0)
+        return -1;
+    if (!r.shortForm)
+        return terrainFromKeys(r.seed, r.keys, t, error, capacity);
     keyCopy[0] = 0;
-    t->seed = static_cast<std::uint32_t>(seed);
-    t->rng = static_cast<std::uint32_t>(rng);
-    t->level = static_cast<int>(level);
-    t->h = h;
-    t->mountain = static_cast<int>(mountain);
-    t->coloured = static_cast<int>(coloured);
-    t->commands = keyCopy;
+    *t = ExportTerrain{r.seed, r.rng, r.level, r.h, r.mountain, r.coloured, keyCopy};
     seedRandom(t->rng);
     generateTerrainWith(t->level, t->h, t->mountain);
     return 0;

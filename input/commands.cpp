@@ -2,11 +2,40 @@
 // that the keyboard and the exporter's replay share one definition.
 #include "input/commands.h"
 
+#include <initializer_list>
+
 bool hStepAccepted(float h, float delta)
 {
     double sum = static_cast<double>(h) + delta;
     float t = static_cast<float>(sum);
     return sum > 0.01 && t < 1.99;
+}
+
+bool hReachable(float h)
+{
+    // The walk from 0.6 by +-0.2 steps: nine floats, 0.2 to 1.8; a step back
+    // need not land on the float it came from, so every one reached is tried.
+    static float reached[32];
+    static int count = 0;
+    if (count == 0) {
+        reached[count++] = 0.6f;
+        for (int next = 0; next < count; next++)
+            for (float delta : {0.2f, -0.2f}) {
+                ViewerState s = INITIAL_VIEWER;
+                s.hValue = reached[next];
+                if (!stepHValue(&s, delta))
+                    continue;
+                bool seen = false;
+                for (int k = 0; k < count; k++)
+                    seen = seen || reached[k] == s.hValue;
+                if (!seen && count < 32)
+                    reached[count++] = s.hValue;
+            }
+    }
+    for (int k = 0; k < count; k++)
+        if (reached[k] == h)
+            return true;
+    return false;
 }
 
 bool stepHValue(ViewerState *s, float delta)

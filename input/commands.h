@@ -10,6 +10,9 @@
 // 0.01 and its float rounding must stay below 1.99.
 bool hStepAccepted(float h, float delta);
 
+// Whether h is one of the floats the arrow keys reach from the start's 0.6.
+bool hReachable(float h);
+
 // H + delta into s (one float rounding of the double sum) unless refused;
 // true when it changed.
 bool stepHValue(ViewerState *s, float delta);

@@ -58,8 +58,9 @@ CASES = [
     (["--link", "http://h.example/sub/page/?seed=9&keys=5m&view=30,60,0,-11"], ["--keys", "9", "5m"], 9, "5m"),
     (["--link", "?seed=123&rng=4000000001&level=6&h=1.4000001&mountain=0&colours=1&view=3,-6,9,-8.5&pointer=4,5"],
      ["--rng", "4000000001", "6", "1.4000001", "0"], 123, ""),
-    (["--link", "https://a.example/?seed=5&rng=17&level=4&h=0.2&mountain=1&colours=0"],
-     ["--rng", "17", "4", "0.2", "1"], 5, ""),
+    # The H that the down arrow reaches, written as the page writes it; no view.
+    (["--link", "https://a.example/?seed=5&rng=17&level=4&h=0.20000003&mountain=1&colours=0"],
+     ["--rng", "17", "4", "0.20000003", "1"], 5, ""),
 ]
 
 

@@ -91,6 +91,37 @@ TEST(ExportLinks, BothFormsGiveTheirTerrain)
     EXPECT_EQ(t.mountain, 0);
 }
 
+TEST(ExportLinks, ParsedFieldsAndTheirDefaults)
+{
+    LinkRequest r;
+    char error[256] = "";
+    ASSERT_EQ(parseLink("?utm=a&seed=0&rng=4294967295&level=6&h=1.8000002&mountain=0&colours=1", &r, error,
+                        sizeof error), 0) << error;
+    EXPECT_EQ(r.shortForm, 1);
+    EXPECT_EQ(r.rng, 4294967295u);
+    EXPECT_EQ(r.h, static_cast<float>(1.8000002));
+    EXPECT_EQ(r.hasView, 0);
+    EXPECT_EQ(r.hasPointer, 0);
+    ASSERT_EQ(parseLink("p?seed=4294967295&keys=&view=-0,357,-357,-16.0&x#view=1", &r, error, sizeof error), 0)
+        << error;
+    EXPECT_EQ(r.shortForm, 0);
+    EXPECT_EQ(r.seed, 4294967295u);
+    EXPECT_STREQ(r.keys, "");
+    EXPECT_EQ(r.hasView, 1);
+    EXPECT_EQ(r.azimuth, 0);
+    EXPECT_EQ(r.elevation, 357);
+    EXPECT_EQ(r.twist, -357);
+    EXPECT_EQ(r.zoom, -16.0f);
+    ASSERT_EQ(parseLink("?seed=3&rng=5&level=1&h=0.6&mountain=1&colours=0&view=3,-3,0,-6.5&pointer=-2147483647,7",
+                        &r, error, sizeof error), 0) << error;
+    EXPECT_EQ(r.zoom, -6.5f);
+    EXPECT_EQ(r.lastX, -2147483647);
+    EXPECT_EQ(r.lastY, 7);
+    // An address that names none of a link's fields is no link at all.
+    EXPECT_EQ(parseLink("https://x.example/?utm=1", &r, error, sizeof error), 1);
+    EXPECT_EQ(parseLink("", &r, error, sizeof error), 1);
+}
+
 TEST(ExportLinks, BadLinksAreRefusedWithAReason)
 {
     const char *bad[] = {
@@ -117,6 +148,20 @@ TEST(ExportLinks, BadLinksAreRefusedWithAReason)
         "?seed=1&level=3",
         "?seed=1&view=0,0,360,-11",
         "?seed=1&keys=%zz",
+        // Canonical numbers only, and an H the arrow keys reach.
+        "?seed=01",
+        "?seed=1%00",
+        "?seed=1&rng=2&level=03&h=0.6&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.2&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.7&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=.6&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=6e-1&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=01&colours=0",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&keys=6",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&view=+3,0,0,-11",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=2147483648,0",
+        "?seed=1&keys=6+c",
+        "?seed",
     };
     for (const char *link : bad) {
         ExportTerrain t = {};

@@ -1,0 +1,258 @@
+// The link grammar, read strictly: the page that opens a link and the command
+// line that exports it both parse it here, so they open and refuse the same
+// addresses. Every number is canonical decimal; no C library conversion.
+#include "export/export.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "input/commands.h"
+
+static int fail(char *error, int capacity, const char *format, ...)
+{
+    if (capacity > 0) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(error, static_cast<std::size_t>(capacity), format, args);
+        va_end(args);
+    }
+    return -1;
+}
+
+static int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One query value with %XX decoded ('+' stays '+'); false on a broken escape,
+// an escaped NUL, or more than capacity - 1 bytes.
+static bool decodeValue(const char *from, const char *to, char *out, std::size_t capacity)
+{
+    std::size_t n = 0;
+    for (const char *p = from; p < to; p++) {
+        char c = *p;
+        if (c == '%') {
+            int hi = to - p >= 3 ? hexDigit(p[1]) : -1, lo = to - p >= 3 ? hexDigit(p[2]) : -1;
+            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
+                return false;
+            c = static_cast<char>(hi * 16 + lo);
+            p += 2;
+        }
+        if (n + 1 >= capacity)
+            return false;
+        out[n++] = c;
+    }
+    out[n] = 0;
+    return true;
+}
+
+// A whole number at *s in canonical decimal (-?(0|[1-9][0-9]{0,9}), the sign
+// only if allowed), within [least, most]; *s moves past it.
+static bool readWhole(const char **s, bool sign, long long least, long long most, long long *value)
+{
+    const char *p = *s;
+    bool negative = sign && *p == '-';
+    if (negative)
+        p++;
+    if (*p < '0' || *p > '9' || (*p == '0' && p[1] >= '0' && p[1] <= '9'))
+        return false;
+    long long v = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        if (++digits > 10)
+            return false;
+        v = v * 10 + (*p - '0');
+    }
+    v = negative ? -v : v;
+    if (v < least || v > most)
+        return false;
+    *value = v;
+    *s = p;
+    return true;
+}
+
+// All of s a canonical whole number in [least, most].
+static bool wholeText(const char *s, bool sign, long long least, long long most, long long *value)
+{
+    return readWhole(&s, sign, least, most, value) && *s == 0;
+}
+
+// H as "D" or "D.DDDDDDDDD" (1 to 9 decimals): the double nearest the decimal,
+// then the float nearest that, as a browser's Math.fround(Number(text)) gives.
+static bool hText(const char *s, float *h)
+{
+    if (*s < '0' || *s > '9')
+        return false;
+    long long mantissa = *s++ - '0';
+    double scale = 1.0;
+    if (*s == '.') {
+        s++;
+        int decimals = 0;
+        for (; *s >= '0' && *s <= '9'; s++, decimals++) {
+            if (decimals == 9)
+                return false;
+            mantissa = mantissa * 10 + (*s - '0');
+            scale *= 10.0;
+        }
+        if (decimals == 0)
+            return false;
+    }
+    if (*s != 0)
+        return false;
+    // Both exact in double, so the one division rounds the decimal correctly.
+    *h = static_cast<float>(static_cast<double>(mantissa) / scale);
+    return true;
+}
+
+// view=AZ,EL,TW,ZOOM: angles multiples of 3 in -357..357, ZOOM -16..-6 in halves
+// written -D, -DD, -D.0, -D.5 and the like.
+static bool viewText(const char *s, LinkRequest *r)
+{
+    long long a[3];
+    for (int k = 0; k < 3; k++) {
+        if (!readWhole(&s, true, -357, 357, &a[k]) || a[k] % 3 != 0 || *s != ',')
+            return false;
+        s++;
+    }
+    if (*s++ != '-' || *s < '0' || *s > '9')
+        return false;
+    int units = *s++ - '0';
+    if (*s >= '0' && *s <= '9')
+        units = units * 10 + (*s++ - '0');
+    int halves = units * 2;
+    if (*s == '.') {
+        if (s[1] != '0' && s[1] != '5')
+            return false;
+        halves += s[1] == '5' ? 1 : 0;
+        s += 2;
+    }
+    if (*s != 0 || halves < 12 || halves > 32)
+        return false;
+    r->azimuth = static_cast<int>(a[0]);
+    r->elevation = static_cast<int>(a[1]);
+    r->twist = static_cast<int>(a[2]);
+    r->zoom = static_cast<float>(-halves / 2.0);
+    return true;
+}
+
+// pointer=X,Y: two whole window pixels, each of magnitude below 2^31.
+static bool pointerText(const char *s, LinkRequest *r)
+{
+    long long x = 0, y = 0;
+    if (!readWhole(&s, true, -2147483647LL, 2147483647LL, &x) || *s++ != ',' ||
+        !wholeText(s, true, -2147483647LL, 2147483647LL, &y))
+        return false;
+    r->lastX = static_cast<int>(x);
+    r->lastY = static_cast<int>(y);
+    return true;
+}
+
+enum Field { SEED, RNG, LEVEL, HVALUE, MOUNTAIN, COLOURS, VIEW, POINTER, KEYS, FIELDS };
+static const char *const FIELD_NAMES[FIELDS] = {"seed", "rng", "level", "h", "mountain",
+                                                "colours", "view", "pointer", "keys"};
+static char values[FIELDS][EXPORT_MAX_KEYS + 1];
+
+int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
+{
+    *r = LinkRequest{};
+    r->keys = "";
+    const char *query = std::strchr(link, '?');
+    query = query ? query + 1 : link + std::strlen(link);
+    const char *stop = std::strchr(query, '#');
+    if (!stop)
+        stop = query + std::strlen(query);
+    bool present[FIELDS] = {};
+    bool any = false;
+    for (const char *p = query; p < stop;) {
+        const char *amp = static_cast<const char *>(std::memchr(p, '&', static_cast<std::size_t>(stop - p)));
+        const char *end = amp ? amp : stop;
+        const char *eq = static_cast<const char *>(std::memchr(p, '=', static_cast<std::size_t>(end - p)));
+        const char *nameEnd = eq ? eq : end;
+        int field = FIELDS;
+        for (int f = 0; f < FIELDS; f++)
+            if (std::strlen(FIELD_NAMES[f]) == static_cast<std::size_t>(nameEnd - p) &&
+                std::strncmp(p, FIELD_NAMES[f], static_cast<std::size_t>(nameEnd - p)) == 0)
+                field = f;
+        // Names the viewer does not use (a tracker's, say) are passed over;
+        // a name without '=' has the empty value.
+        if (field < FIELDS) {
+            any = true;
+            if (present[field])
+                return fail(error, capacity, "the link names %s twice", FIELD_NAMES[field]);
+            if (!decodeValue(eq ? eq + 1 : end, end, values[field], sizeof values[field])) {
+                if (field == KEYS)
+                    return fail(error, capacity, "the link holds more than the %d command letters that are replayed, "
+                                "or a broken escape", EXPORT_MAX_KEYS);
+                return fail(error, capacity, "the link's %s is badly escaped or too long", FIELD_NAMES[field]);
+            }
+            present[field] = true;
+        }
+        p = amp ? amp + 1 : stop;
+    }
+    if (!any) {
+        fail(error, capacity, "the link has no '?seed=...' part");
+        return 1;
+    }
+    if (!present[SEED])
+        return fail(error, capacity, "the link has no seed");
+    long long v = 0;
+    if (!wholeText(values[SEED], false, 0, 4294967295LL, &v))
+        return fail(error, capacity, "the link's seed \"%.40s\" is not a whole number from 0 to 4294967295",
+                    values[SEED]);
+    r->seed = static_cast<std::uint32_t>(v);
+    if (present[VIEW]) {
+        if (!viewText(values[VIEW], r))
+            return fail(error, capacity,
+                        "the link's view \"%.40s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
+                        "zoom -16..-6 in steps of 0.5)", values[VIEW]);
+        r->hasView = 1;
+    }
+    if (!present[RNG]) {
+        if (present[LEVEL] || present[HVALUE] || present[MOUNTAIN] || present[COLOURS] || present[POINTER])
+            return fail(error, capacity, "the link has level, h, mountain, colours or pointer but no rng");
+        const char *keys = present[KEYS] ? values[KEYS] : "";
+        for (const char *c = keys; *c; c++)
+            if (!((*c >= '1' && *c <= '6') || *c == 'c' || *c == 'm' || *c == 'u' || *c == 'd'))
+                return fail(error, capacity,
+                            "unknown command letter '%c' at position %d of the keys (letters: 1-6 c m u d)", *c,
+                            static_cast<int>(c - keys) + 1);
+        r->keys = keys;
+        return 0;
+    }
+    if (present[KEYS])
+        return fail(error, capacity, "the link has both rng and keys");
+    for (int f : {LEVEL, HVALUE, MOUNTAIN, COLOURS})
+        if (!present[f])
+            return fail(error, capacity, "the link has rng but no %s", FIELD_NAMES[f]);
+    r->shortForm = 1;
+    if (!wholeText(values[RNG], false, 0, 4294967295LL, &v))
+        return fail(error, capacity, "the link's rng \"%.40s\" is not a whole number from 0 to 4294967295",
+                    values[RNG]);
+    r->rng = static_cast<std::uint32_t>(v);
+    if (!wholeText(values[LEVEL], false, 1, 6, &v))
+        return fail(error, capacity, "the link's level \"%.40s\" is not 1 to 6", values[LEVEL]);
+    r->level = static_cast<int>(v);
+    if (!hText(values[HVALUE], &r->h) || !hReachable(r->h))
+        return fail(error, capacity, "the link's h \"%.40s\" is not an H the arrow keys reach from 0.6 "
+                    "(0.2, 0.4, ... 1.8)", values[HVALUE]);
+    if (!wholeText(values[MOUNTAIN], false, 0, 1, &v))
+        return fail(error, capacity, "the link's mountain \"%.40s\" is not 0 or 1", values[MOUNTAIN]);
+    r->mountain = static_cast<int>(v);
+    if (!wholeText(values[COLOURS], false, 0, 1, &v))
+        return fail(error, capacity, "the link's colours \"%.40s\" is not 0 or 1", values[COLOURS]);
+    r->coloured = static_cast<int>(v);
+    if (present[POINTER]) {
+        if (!pointerText(values[POINTER], r))
+            return fail(error, capacity, "the link's pointer \"%.40s\" is not X,Y in whole pixels", values[POINTER]);
+        r->hasPointer = 1;
+    }
+    return 0;
+}
