@@ -55,6 +55,11 @@ struct LinkRequest {
 // NUL-terminated), or 1 when the address names none of a link's fields (no link).
 int parseLink(const char *link, LinkRequest *r, char *error, int capacity);
 
+// The short link's query of r's short-form values, view and pointer:
+// "?seed=S&rng=R&level=L&h=H&mountain=M&colours=C&view=A,E,T,Z&pointer=X,Y",
+// which parseLink reads back as the same values. Returns its length, or -1.
+int formatLink(char *out, int capacity, const LinkRequest &r);
+
 // parseLink, then the link's terrain synthesized into heightGrid and t filled
 // (t->commands points into this module's own copy). Returns 0, or -1 with a reason.
 int terrainFromLink(const char *link, ExportTerrain *t, char *error, int capacity);

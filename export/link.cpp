@@ -256,3 +256,20 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
     }
     return 0;
 }
+
+int formatLink(char *out, int capacity, const LinkRequest &r)
+{
+    char hText[32];
+    formatH(hText, sizeof hText, r.h);
+    int at = 0;
+    bool ok = exportAppend(out, capacity, &at, "?seed=%lu&rng=%lu&level=%d&h=%s&mountain=%d&colours=%d",
+                           static_cast<unsigned long>(r.seed), static_cast<unsigned long>(r.rng), r.level, hText,
+                           r.mountain, r.coloured);
+    // The zoom is a whole or half unit: one decimal at most, as the view reads it.
+    double zoom = static_cast<double>(r.zoom);
+    bool half = zoom * 2.0 != static_cast<double>(static_cast<long>(zoom)) * 2.0;
+    ok = ok && exportAppend(out, capacity, &at, half ? "&view=%d,%d,%d,%.1f" : "&view=%d,%d,%d,%.0f", r.azimuth,
+                            r.elevation, r.twist, zoom);
+    ok = ok && exportAppend(out, capacity, &at, "&pointer=%d,%d", r.lastX, r.lastY);
+    return ok ? at : -1;
+}

@@ -1,12 +1,15 @@
 // What the page reads of the viewer and the one thing it writes: the
 // settings and camera for the readout and the link, the random stream's
-// state, and the restoring of a linked view in one synthesis.
+// state, the restoring of a linked view in one synthesis, and links read
+// and written by the viewer's own grammar.
 #include <cstdint>
+#include <cstdio>
 
 #include <GL/glut.h>
 #include <emscripten.h>
 
 #include "app/viewer.h"
+#include "export/export.h"
 #include "terrain/terrain.h"
 
 extern "C" {
@@ -58,5 +61,83 @@ EMSCRIPTEN_KEEPALIVE void webRestore(std::uint32_t rng, int level, float h, int 
     seedRandom(rng);
     generateTerrain();
     glutPostRedisplay();
+}
+}
+
+// Links, read and written by the grammar terrain-export reads: the page puts
+// an address's query into linkText and reads the request back.
+static char linkText[EXPORT_TEXT_CAPACITY];
+static char linkError[256];
+static LinkRequest request;
+
+extern "C" {
+// Where the page writes a query: EXPORT_TEXT_CAPACITY bytes, the last one kept for a NUL.
+EMSCRIPTEN_KEEPALIVE char *webLinkBuffer(void)
+{
+    return linkText;
+}
+
+// The buffer's size in bytes.
+EMSCRIPTEN_KEEPALIVE int webLinkCapacity(void)
+{
+    return static_cast<int>(sizeof linkText);
+}
+
+// Reads the length bytes the page wrote: parseLink's 0, -1 or 1, or -1 for a
+// query longer than the buffer. webLinkRequest and webLinkError tell the rest.
+EMSCRIPTEN_KEEPALIVE int webParseLink(int length)
+{
+    if (length < 0 || length >= static_cast<int>(sizeof linkText)) {
+        std::snprintf(linkError, sizeof linkError, "the link is %d bytes long, more than the %d that are read",
+                      length, static_cast<int>(sizeof linkText) - 1);
+        request = LinkRequest{};
+        return -1;
+    }
+    linkText[length] = '\0';
+    return parseLink(linkText, &request, linkError, sizeof linkError);
+}
+
+// seed, shortForm, rng, level, h, mountain, coloured, hasView, azimuth, elevation,
+// twist, zoom, hasPointer, lastX, lastY of the last request read.
+EMSCRIPTEN_KEEPALIVE const double *webLinkRequest(void)
+{
+    static double out[15];
+    const LinkRequest &r = request;
+    const double values[15] = {static_cast<double>(r.seed), static_cast<double>(r.shortForm),
+                               static_cast<double>(r.rng), static_cast<double>(r.level),
+                               static_cast<double>(r.h), static_cast<double>(r.mountain),
+                               static_cast<double>(r.coloured), static_cast<double>(r.hasView),
+                               static_cast<double>(r.azimuth), static_cast<double>(r.elevation),
+                               static_cast<double>(r.twist), static_cast<double>(r.zoom),
+                               static_cast<double>(r.hasPointer), static_cast<double>(r.lastX),
+                               static_cast<double>(r.lastY)};
+    for (int k = 0; k < 15; k++)
+        out[k] = values[k];
+    return out;
+}
+
+// The last request's command letters (long form), NUL-terminated.
+EMSCRIPTEN_KEEPALIVE const char *webLinkKeys(void)
+{
+    return request.keys ? request.keys : "";
+}
+
+// Why the last query was refused, NUL-terminated.
+EMSCRIPTEN_KEEPALIVE const char *webLinkError(void)
+{
+    return linkError;
+}
+
+// The short link's query of these values, NUL-terminated ("" if it did not fit).
+EMSCRIPTEN_KEEPALIVE const char *webFormatLink(std::uint32_t seed, std::uint32_t rng, int level, float h,
+                                               int mountain, int coloured, int azimuth, int elevation, int twist,
+                                               float zoom, int lastX, int lastY)
+{
+    static char out[256];
+    LinkRequest r = {seed, 1, rng, level, h, mountain, coloured, "", 1, azimuth, elevation, twist, zoom, 1,
+                     lastX, lastY};
+    if (formatLink(out, sizeof out, r) < 0)
+        out[0] = '\0';
+    return out;
 }
 }

@@ -1,5 +1,5 @@
 // GLUT for the browser: the one window is the page's canvas, the handlers
-// are called from the page's input events (page.js) through the web* entry
+// are called from the page's input events (through viewer.js) by the web* entry
 // points below, and redisplay requests are served once per animation frame.
 #include <GL/glut.h>
 
@@ -20,7 +20,7 @@ static int buttonsHeld;          // bit per button, as GLUT's motion rule needs
 static int pointerX, pointerY;   // last pointer position, for key events
 
 extern "C" {
-// page.js: document title and the animation-frame request.
+// page_lib.js: document title and the animation-frame request.
 void pageSetTitle(const char *title);
 void pageRequestFrame(void);
 
@@ -75,7 +75,7 @@ void glutMainLoop(void)
     emscripten_exit_with_live_runtime();
 }
 
-// Entry points for page.js. Positions are canvas pixels, y down.
+// Entry points for the page's viewer.js. Positions are canvas pixels, y down.
 EMSCRIPTEN_KEEPALIVE void webKey(int key)
 {
     if (keyboardFunc)

@@ -2,11 +2,11 @@
 // (or ?seed=N) as its seed, says in plain words why a start failed, and then
 // starts the page's input, controls, link, readout and features. (A page
 // opened as a file never gets here: file-check.js tells that case.)
-import { viewer, attach, announceStart } from './viewer.js';
+import { viewer, attach, setSeed, announceStart } from './viewer.js';
 import { startLayout, currentLayout } from './layout.js';
 import { startInput } from './input.js';
 import { setEnabled, startControls } from './controls.js';
-import { parseAddress, startLink } from './link.js';
+import { readAddress, startLink } from './link.js';
 import { startReadout } from './readout.js';
 import * as lesson from './lesson.js';
 import * as install from './install.js';
@@ -18,7 +18,6 @@ const FEATURES = [install, lesson, download];
 const failed = document.getElementById('failed');
 const loading = document.getElementById('loading');
 const controls = document.getElementById('controls');
-const request = parseAddress(location.search);
 let started = false;
 
 function showProblem(text) {
@@ -44,11 +43,13 @@ function whenStopped() {
 }
 
 function start() {
-  const seed = request.seed !== null ? request.seed : Math.floor(Date.now() / 1000);
-  attach(window.Module, seed, (e) => {
+  attach(window.Module, (e) => {
     showProblem('The viewer failed: ' + e + '. Reloading the page starts it again.');
     throw e;
   });
+  const request = readAddress(viewer, location.search);
+  const seed = request.seed !== null ? request.seed : Math.floor(Date.now() / 1000);
+  setSeed(seed);
   // The viewer seeds itself from the clock, once, at start: it reads `seed`.
   const realNow = Date.now;
   Date.now = () => seed * 1000;

@@ -1,5 +1,5 @@
 // What the browser's GLUT asks of the page: the window title and frames.
-// Linked with --js-library; page.js supplies Module.requestFrame.
+// Linked with --js-library; the page's main.js supplies Module.requestFrame.
 mergeInto(LibraryManager.library, {
   pageSetTitle: function (title) {
     document.title = UTF8ToString(title);

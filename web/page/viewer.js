@@ -21,6 +21,14 @@ function readState() {
            twist: v[6], zoom: v[7], lastX: v[8], lastY: v[9], seed, rng };
 }
 
+// The NUL-terminated text at p in the wasm's memory.
+function cText(p) {
+  const heap = module.HEAPU8;
+  let end = p;
+  while (heap[end] !== 0) end++;
+  return new TextDecoder().decode(heap.subarray(p, end));
+}
+
 function changed() {
   const s = readState();
   for (const fn of changeListeners) fn(s);
@@ -72,7 +80,6 @@ function frame() {
 export const viewer = {
   get module() { return module; },
   heapU8: () => module.HEAPU8,
-  heapF64: () => module.HEAPF64,
   state: () => readState(),
   stopped: () => stopped,
   frames: () => frames,
@@ -107,15 +114,37 @@ export const viewer = {
     requestAnimationFrame(frame);
   },
   setDisplay(fn) { display = fn; },
-  link: () => '',   // set by the link module
+  // An address's query read by the viewer's link grammar: { status: 0, request }
+  // for a link, { status: -1, problem } for one refused, { status: 1 } for none.
+  parseLink(search) {
+    const bytes = new TextEncoder().encode(search);
+    const p = module._webLinkBuffer();
+    if (bytes.length < module._webLinkCapacity()) module.HEAPU8.set(bytes, p);
+    const status = module._webParseLink(bytes.length);
+    if (status !== 0) return { status, problem: cText(module._webLinkError()) };
+    const q = module._webLinkRequest() >> 3;
+    const v = module.HEAPF64.subarray(q, q + 15);
+    return { status, request: { seed: v[0], shortForm: v[1], rng: v[2], level: v[3], h: v[4], mountain: v[5],
+      coloured: v[6], hasView: v[7], azimuth: v[8], elevation: v[9], twist: v[10], zoom: v[11],
+      hasPointer: v[12], lastX: v[13], lastY: v[14], keys: cText(module._webLinkKeys()) } };
+  },
+  // The short link's query of a state as readState gives it.
+  linkOf(s) {
+    return cText(module._webFormatLink(s.seed >>> 0, s.rng >>> 0, s.level, s.h, s.mountain, s.coloured,
+                                       s.azimuth, s.elevation, s.twist, s.zoom, s.lastX, s.lastY));
+  },
 };
 
 // Called by the boot once the runtime is there; `start` runs the program's main.
-export function attach(m, startSeed, onFailure) {
+export function attach(m, onFailure) {
   module = m;
+  failureHandler = onFailure;
+}
+
+// The clock seed the viewer is about to start from, whole seconds.
+export function setSeed(startSeed) {
   seed = startSeed >>> 0;
   rng = seed;
-  failureHandler = onFailure;
 }
 
 export function announceStart() { changed(); }

@@ -264,29 +264,31 @@ test('bad link values get a message and none of them is acted on', async () => {
   const start = { level: 1, h: Math.fround(0.6), mountain: 1, coloured: 0, azimuth: 30, elevation: 60,
                   twist: 0, zoom: -11 };
   const cases = [
-    ['&keys=' + encodeURIComponent('<img src=x onerror=alert(1)>'), /letters other than/],
-    ['&keys=6&view=1,2', /not one the viewer can reach/],
-    ['&view=31,60,0,-11', /not one the viewer can reach/],
-    ['&view=30,60,0,-5', /not one the viewer can reach/],
-    ['&rng=5&level=7&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /level is not a view/],
-    ['&rng=5&level=6&h=0.7&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /h is not a view/],
-    ['&rng=x&level=6&h=0.6&mountain=2&colours=0&view=30,60,0,-11&pointer=0,0', /rng, mountain are not/],
+    ['&keys=' + encodeURIComponent('<img src=x onerror=alert(1)>'), /unknown command letter '<'/],
+    ['&keys=6&view=1,2', /view "1,2" is not AZ,EL,TW,ZOOM/],
+    ['&view=31,60,0,-11', /view "31,60,0,-11" is not/],
+    ['&view=30,60,0,-5', /view "30,60,0,-5" is not/],
+    ['&rng=5&level=7&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /level "7" is not 1 to 6/],
+    ['&rng=5&level=6&h=0.7&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /h "0.7" is not an H the arrow keys reach/],
+    ['&rng=x&level=6&h=0.6&mountain=2&colours=0&view=30,60,0,-11&pointer=0,0', /rng "x" is not a whole number/],
+    ['&rng=5&level=6&h=0.6&mountain=1&colours=0&keys=6', /both rng and keys/],
+    ['&level=6', /level, h, mountain, colours or pointer but no rng/],
   ];
   for (const [query, message] of cases) {
     const page = await openPage(session, '?seed=' + SEED + query);
     assert.match(await page.$eval('#failed', (e) => e.textContent), message, query.slice(0, 60));
     const s = await state(page);
     const shown = Object.fromEntries(Object.keys(start).map((k) => [k, s[k]]));
-    const expected = query.startsWith('&keys=6&') ? { ...start, level: 6 } : start;
-    assert.deepStrictEqual(shown, expected, query.slice(0, 60));
+    assert.deepStrictEqual(shown, start, query.slice(0, 60));
     assert.strictEqual(await page.$('#failed img'), null, 'the message was read as markup');
     await page.close();
   }
   // Past what the page replays (longer than most servers take as an address).
   const page = await openPage(session, '?seed=' + SEED);
-  const parsed = await page.evaluate(async () => (await import('./link.js')).parseAddress('?keys=' + '6'.repeat(20001)));
-  assert.strictEqual(parsed.keys, '');
-  assert.match(parsed.problems.join(), /20001 commands, more than the 20000/);
+  const parsed = await page.evaluate(async () =>
+    (await import('./viewer.js')).viewer.parseLink('?seed=1&keys=' + '6'.repeat(20001)));
+  assert.strictEqual(parsed.status, -1);
+  assert.match(parsed.problem, /more than the 20000 command letters/);
   await page.close();
 });
 
