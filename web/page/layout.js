@@ -3,13 +3,13 @@
 // viewport is wider than tall and leaves them room, above them otherwise;
 // its drawing buffer is that side times devicePixelRatio, in whole pixels.
 
-export const MARGIN = 12;      // CSS px around and between the columns
-export const MIN_SIDE = 280;   // CSS px
+const MARGIN = 12;      // CSS px around and between the columns
+const MIN_SIDE = 280;   // CSS px
 const PANEL_MIN = 320;         // CSS px the controls need beside the canvas
 
 // The layout for a viewport of width x height CSS px, with `header` px of
 // heading above the canvas when the controls go below it.
-export function layoutFor(width, height, header) {
+function layoutFor(width, height, header) {
   const besideSide = Math.min(width - PANEL_MIN - 3 * MARGIN, height - 2 * MARGIN);
   if (width > height && besideSide >= MIN_SIDE) return { wide: true, side: Math.floor(besideSide) };
   const side = Math.min(width - 2 * MARGIN, height - 2 * MARGIN - header);
@@ -17,7 +17,7 @@ export function layoutFor(width, height, header) {
 }
 
 // The drawing buffer's side for a CSS side at a device-pixel ratio.
-export function bufferSide(side, ratio) {
+function bufferSide(side, ratio) {
   return Math.max(1, Math.round(side * ratio));
 }
 
