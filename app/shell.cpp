@@ -3,7 +3,6 @@
 #include "app/shell.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include <GL/glut.h>
 
@@ -52,7 +51,8 @@ void initGraphics()
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 
     setCamera();
-    seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+    origin.seed = clockSeed();
+    seedRandom(origin.seed);
     generateTerrain();
 }
 

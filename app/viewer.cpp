@@ -7,9 +7,11 @@
 #include "terrain/terrain.h"
 
 ViewerState viewer = INITIAL_VIEWER;
+TerrainOrigin origin = {0, 1};
 
 void generateTerrain()
 {
+    origin.rng = randomState();
     generateTerrainWith(viewer.detailLevel, viewer.hValue, viewer.mountainMode);
 }
 

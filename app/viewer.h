@@ -4,6 +4,8 @@
 #ifndef APP_VIEWER_H
 #define APP_VIEWER_H
 
+#include <cstdint>
+
 struct ViewerState {
     int azimuth;       // degrees, multiples of 3 in -357..357
     int elevation;     // degrees, multiples of 3 in -357..357
@@ -25,7 +27,17 @@ constexpr ViewerState INITIAL_VIEWER = {30, 60, 0, -11.0f, 1, 1, 0.6f, 0, -1, 0,
 
 extern ViewerState viewer;
 
-// Synthesizes a new terrain into heightGrid from viewer's level, H and mode.
+// Where the terrain on show came from: the clock seed the viewer started
+// with (whole seconds) and the random stream's state just before the
+// terrain's synthesis, which with the settings makes it again.
+struct TerrainOrigin {
+    std::uint32_t seed;
+    std::uint32_t rng;
+};
+extern TerrainOrigin origin;
+
+// Synthesizes a new terrain into heightGrid from viewer's level, H and mode,
+// noting the stream's state before it in origin.rng.
 void generateTerrain();
 
 // Ends the process at once with status 0.

@@ -8,15 +8,31 @@
 #include <GL/glut.h>
 #include <emscripten.h>
 
+#include "app/shell.h"
 #include "app/viewer.h"
 #include "export/export.h"
 #include "terrain/terrain.h"
 
+// The seed the page starts the viewer with, in place of the calendar clock.
+static std::uint32_t startSeed;
+
+std::uint32_t clockSeed()
+{
+    return startSeed;
+}
+
 extern "C" {
-// level, H, mountain, coloured, azimuth, elevation, twist, zoom, lastX, lastY.
+// The seed (whole seconds) that the next start of the viewer's main takes as its clock.
+EMSCRIPTEN_KEEPALIVE void webStartSeed(std::uint32_t seed)
+{
+    startSeed = seed;
+}
+
+// level, H, mountain, coloured, azimuth, elevation, twist, zoom, lastX, lastY,
+// then the terrain's origin: seed and the stream's state before its synthesis.
 EMSCRIPTEN_KEEPALIVE const double *webReadout(void)
 {
-    static double out[10];
+    static double out[12];
     out[0] = viewer.detailLevel;
     out[1] = viewer.hValue;
     out[2] = viewer.mountainMode;
@@ -27,21 +43,16 @@ EMSCRIPTEN_KEEPALIVE const double *webReadout(void)
     out[7] = viewer.zoom;
     out[8] = viewer.lastX;
     out[9] = viewer.lastY;
+    out[10] = origin.seed;
+    out[11] = origin.rng;
     return out;
 }
 
-// The uniform source's 32-bit state: the page compares it around each key
-// to learn the state before the current terrain's synthesis.
-EMSCRIPTEN_KEEPALIVE std::uint32_t webRandomState(void)
-{
-    return randomState();
-}
-
-// A linked view, whose values the page has checked (level 1..6, an H the
-// keys reach, flags 0 or 1, angles and zoom the drags reach): the stream
-// goes back to where it stood before that terrain's synthesis, which runs
-// once; the camera and the drag bookkeeping are set as they were. No button
-// is held afterwards, as in the page that made the link.
+// A linked view, whose values the viewer's link grammar has read (level 1..6,
+// an H the keys reach, flags 0 or 1, angles and zoom the drags reach): the
+// stream goes back to where it stood before that terrain's synthesis, which
+// runs once; the camera and the drag bookkeeping are set as they were. No
+// button is held afterwards, as in the page that made the link.
 EMSCRIPTEN_KEEPALIVE void webRestore(std::uint32_t rng, int level, float h, int mountain, int coloured,
                                      int azimuth, int elevation, int twist, float zoom, int lastX, int lastY)
 {

@@ -2,7 +2,7 @@
 // (or ?seed=N) as its seed, says in plain words why a start failed, and then
 // starts the page's input, controls, link, readout and features. (A page
 // opened as a file never gets here: file-check.js tells that case.)
-import { viewer, attach, setSeed, announceStart } from './viewer.js';
+import { viewer, attach, start as startViewer, announceStart } from './viewer.js';
 import { startLayout, currentLayout } from './layout.js';
 import { startInput } from './input.js';
 import { setEnabled, startControls } from './controls.js';
@@ -49,15 +49,7 @@ function start() {
   });
   const request = readAddress(viewer, location.search);
   const seed = request.seed !== null ? request.seed : Math.floor(Date.now() / 1000);
-  setSeed(seed);
-  // The viewer seeds itself from the clock, once, at start: it reads `seed`.
-  const realNow = Date.now;
-  Date.now = () => seed * 1000;
-  try {
-    window.Module.callMain([]);
-  } finally {
-    Date.now = realNow;
-  }
+  startViewer(seed);
   if (!window.Module.webgl) {
     cannotStart('This browser offers no WebGL, which the viewer draws with. Turn on hardware ' +
                 'acceleration in its settings, or open the page in another browser.');

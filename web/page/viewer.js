@@ -1,12 +1,10 @@
 // The page's one way into the viewer: every call into the wasm goes through
-// here, with the state read back after it, the random stream's state before
-// the current terrain's synthesis, frames once per animation frame, and
-// stopping once the viewer quits. Other modules listen; none calls the wasm.
+// here, with the state read back after it (the settings, the camera and the
+// terrain's origin, which the viewer records), frames once per animation
+// frame, and stopping once the viewer quits. Other modules listen.
 
 let module = null;        // the emscripten Module, once started
 let stopped = false;
-let seed = 0;             // the clock seed the page started with, whole seconds
-let rng = 0;              // the stream's state before the current terrain's synthesis
 let frames = 0;
 let frameRequested = false;
 let display = null;       // a feature's own display, or null for the viewer's
@@ -16,9 +14,9 @@ let failureHandler = (e) => { throw e; };
 
 function readState() {
   const p = module._webReadout() >> 3;
-  const v = module.HEAPF64.subarray(p, p + 10);
+  const v = module.HEAPF64.subarray(p, p + 12);
   return { level: v[0], h: v[1], mountain: v[2], coloured: v[3], azimuth: v[4], elevation: v[5],
-           twist: v[6], zoom: v[7], lastX: v[8], lastY: v[9], seed, rng };
+           twist: v[6], zoom: v[7], lastX: v[8], lastY: v[9], seed: v[10], rng: v[11] };
 }
 
 // The NUL-terminated text at p in the wasm's memory.
@@ -56,14 +54,10 @@ function call(name, ...args) {
   }
 }
 
-// A call that may synthesize: the state before it is the new terrain's.
+// A command, with the state read back after it.
 function command(name, code) {
-  if (stopped) return;
-  const before = module._webRandomState() >>> 0;
   call(name, code);
-  if (stopped) return;
-  if ((module._webRandomState() >>> 0) !== before) rng = before;
-  changed();
+  if (!stopped) changed();
 }
 
 function frame() {
@@ -83,7 +77,7 @@ export const viewer = {
   state: () => readState(),
   stopped: () => stopped,
   frames: () => frames,
-  seed: () => seed,
+  seed: () => readState().seed,
   onChange(fn) { changeListeners.push(fn); },
   onStop(fn) { stopListeners.push(fn); },
   key(code) { command('_webKey', code); },
@@ -103,8 +97,7 @@ export const viewer = {
   canvasSide: () => document.getElementById('canvas').width,
   // A linked view, checked by the caller: one synthesis from the stream's state v.rng.
   restore(v) {
-    rng = v.rng >>> 0;
-    call('_webRestore', rng, v.level, v.h, v.mountain, v.coloured, v.azimuth, v.elevation, v.twist,
+    call('_webRestore', v.rng >>> 0, v.level, v.h, v.mountain, v.coloured, v.azimuth, v.elevation, v.twist,
          v.zoom, v.lastX, v.lastY);
     if (!stopped) changed();
   },
@@ -135,16 +128,16 @@ export const viewer = {
   },
 };
 
-// Called by the boot once the runtime is there; `start` runs the program's main.
+// Called by the boot once the runtime is there.
 export function attach(m, onFailure) {
   module = m;
   failureHandler = onFailure;
 }
 
-// The clock seed the viewer is about to start from, whole seconds.
-export function setSeed(startSeed) {
-  seed = startSeed >>> 0;
-  rng = seed;
+// Runs the viewer's main with the clock reading `startSeed` (whole seconds).
+export function start(startSeed) {
+  module._webStartSeed(startSeed >>> 0);
+  module.callMain([]);
 }
 
 export function announceStart() { changed(); }
