@@ -166,6 +166,24 @@ TEST_F(Keyboard, LevelKeysSynthesizeFromTheContinuingStream)
     EXPECT_TRUE(gridEquals(expected));
 }
 
+TEST_F(Keyboard, EverySynthesisRecordsTheStreamStateBeforeIt)
+{
+    static Point3 shown[GRID_N][GRID_N];
+    const unsigned char keys[] = {'4', 'c', 'm', '4', '6'};
+    for (unsigned char key : keys) {
+        std::uint32_t before = randomState(), recorded = origin.rng;
+        runKey(key);
+        // A key that synthesizes notes the state it started from; one that does not leaves the note.
+        EXPECT_EQ(origin.rng, randomState() != before ? before : recorded) << key;
+    }
+    runSpecialKey(101);
+    // The note and the settings make the terrain on show again.
+    std::memcpy(shown, heightGrid, sizeof shown);
+    seedRandom(origin.rng);
+    generateTerrainWith(viewer.detailLevel, viewer.hValue, viewer.mountainMode);
+    EXPECT_TRUE(gridEquals(shown));
+}
+
 TEST_F(Keyboard, OtherKeysDoNothing)
 {
     static Point3 before[GRID_N][GRID_N];
