@@ -123,7 +123,7 @@ test('the live region speaks at most once a second during a fast drag, and once 
   const [live, readoutLive] = await page.evaluate(() => {
     const announce = document.getElementById('announce');
     window.liveChanges = [];
-    new MutationObserver((records) => { for (const r of records) window.liveChanges.push(performance.now()); })
+    new MutationObserver((records) => { window.liveChanges.push(...records.map(() => performance.now())); })
       .observe(announce, { childList: true, characterData: true, subtree: true });
     const LIVE = '[aria-live], [role=status], [role=log], [role=alert], [role=marquee], [role=timer]';
     return [announce.getAttribute('aria-live'), document.getElementById('readout').closest(LIVE) !== null];
