@@ -19,12 +19,13 @@ if [ "${1:-}" = --fix ]; then
     exit 0
 fi
 status=0
-if ! clang-format --dry-run --Werror "${sources[@]}" 2>out-style.log; then
-    grep -m 20 'error:' out-style.log >&2 || true
+log=$(mktemp)
+if ! clang-format --dry-run --Werror "${sources[@]}" 2>"$log"; then
+    grep -m 20 'error:' "$log" >&2 || true
     echo "style: C++ not as .clang-format lays it out; tools/style.sh --fix rewrites it" >&2
     status=1
 fi
-rm -f out-style.log
+rm -f "$log"
 if ! (cd web && npx eslint .); then
     echo "style: ESLint found the problems above" >&2
     status=1
