@@ -34,11 +34,14 @@ function turnOf(degrees) {
   return d;
 }
 
-// Keys go to the viewer only while the focus is on the page itself or the
-// canvas, never on a control, a link or a field.
+// Keys go to the viewer while the focus is on the page itself, the canvas or
+// one of the page's own command and camera buttons (whose Enter and Space
+// stay theirs: no command uses them); never on a field, a link or another
+// control, which keep their keys.
 function focusIsFree(target) {
   if (!target || target === document.body || target === document.documentElement) return true;
   if (target.id === 'canvas') return true;
+  if (target.matches('#commands button, #camera button')) return true;
   return !target.closest('button, a, input, select, textarea, summary, dialog, [contenteditable], [tabindex]');
 }
 
@@ -58,6 +61,7 @@ export function startInput(viewer) {
   }
   const unit = () => canvas.getBoundingClientRect().width * TRAVEL_SHARE;
 
+  // A key with Ctrl, Alt or Meta is never a command: it stays the browser's.
   function onKeyDown(e) {
     if (e.ctrlKey || e.metaKey || e.altKey || !focusIsFree(e.target)) return;
     if (e.key in KEYS) {

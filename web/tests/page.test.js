@@ -121,12 +121,77 @@ test('the page takes the command keys, either case, and leaves every other key t
   const byKey = (k) => taken.filter(([key]) => key === k).map(([, t]) => t);
   for (const k of others) assert.deepStrictEqual(byKey(k), [false], `${k} was kept from the browser`);
   for (const k of ['3', 'C', 'M', 'ArrowUp', 'ArrowDown']) assert.ok(byKey(k).every((t) => t), `${k} not taken`);
-  // With the focus on a control, even a command key is the control's.
-  await page.focus('#commands button[data-key="49"]');
-  await page.keyboard.press('5');
+  // With the focus in a field or on a link, even a command key is theirs.
+  await page.evaluate(() => { window.taken = []; });
+  await page.focus('#download-width');
+  for (const k of ['5', 'ArrowDown', 'c']) await page.keyboard.press(k);
   await page.focus('#link');
   await page.keyboard.press('ArrowDown');
-  assert.deepStrictEqual([(await state(page)).level, (await state(page)).h], [3, s.h]);
+  assert.deepStrictEqual([(await state(page)).level, (await state(page)).h, (await state(page)).coloured],
+                         [3, s.h, 1]);
+  assert.deepStrictEqual((await page.evaluate(() => window.taken)).filter(([, t]) => t), [], 'a field lost a key');
+  await page.close();
+});
+
+test('with the focus on a command or camera button, every command key acts as on the canvas', async () => {
+  const KEYS = ['3', 'c', 'ArrowUp', '6', 'm', 'C', 'ArrowDown', 'ArrowDown', 'M', '1', '5', '2', '4', 'q'];
+  for (const button of ['#commands button[data-key="51"]', '#commands button[data-special="101"]',
+                        '#commands button[data-key="109"]', 'button[data-camera="turn-left"]',
+                        'button[data-camera="farther"]']) {
+    const onButton = await openPage(session, '?seed=' + SEED);
+    const onCanvas = await openPage(session, '?seed=' + SEED);
+    for (const p of [onButton, onCanvas]) {
+      await p.bringToFront();
+      await p.click(button);
+    }
+    await onCanvas.focus('#canvas');
+    assert.ok(await onButton.$eval(button, (b) => b === document.activeElement), `${button} not focused`);
+    for (const key of KEYS) {
+      for (const p of [onButton, onCanvas]) {
+        await p.bringToFront();
+        await p.keyboard.press(key);
+      }
+      assert.deepStrictEqual(await state(onButton), await state(onCanvas), `${button}, then ${key}`);
+      if (key !== 'q') assert.ok(same(await picture(onButton), await picture(onCanvas)), `${button}, then ${key}: pictures`);
+    }
+    assert.strictEqual(await onButton.evaluate(() => window.terrainPage.stopped()), true, `${button}: q did not stop`);
+    await onButton.close();
+    await onCanvas.close();
+  }
+  // Enter and Space stay the focused button's: each one press of it.
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.click('#commands button[data-key="99"]');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press(' ');
+  assert.strictEqual((await state(page)).coloured, 1);
+  await page.focus('#commands button[data-key="54"]');
+  await page.keyboard.press(' ');
+  assert.strictEqual((await state(page)).level, 6);
+  await page.close();
+});
+
+test('keys with Ctrl, Alt or Meta are never commands: the view stays and the browser has them', async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.keyboard.press('6');
+  const first = await picture(page);
+  const held = await state(page);
+  await watchKeys(page);
+  const chords = [['Control', 'c'], ['Control', '1'], ['Control', 'm'], ['Alt', 'm'], ['Alt', '3'],
+                  ['Meta', '6'], ['Meta', 'c'], ['Control', 'ArrowUp'], ['Alt', 'ArrowDown']];
+  for (const where of ['#canvas', '#commands button[data-key="51"]', 'button[data-camera="nearer"]']) {
+    await page.focus(where);
+    for (const [modifier, key] of chords) {
+      await page.keyboard.down(modifier);
+      await page.keyboard.press(key);
+      await page.keyboard.up(modifier);
+    }
+  }
+  assert.deepStrictEqual(await state(page), held);
+  assert.ok(same(first, await picture(page)), 'a chord changed the picture');
+  const taken = await page.evaluate(() => window.taken);
+  const chordKeys = taken.filter(([k]) => !['Control', 'Alt', 'Meta'].includes(k));
+  assert.strictEqual(chordKeys.length, 3 * chords.length);
+  assert.deepStrictEqual(chordKeys.filter(([, t]) => t), [], 'a chord was kept from the browser');
   await page.close();
 });
 
