@@ -4,6 +4,8 @@
 // seed and every command since the start, replayed), and refuses anything
 // else with a message, acting on none of it.
 
+import { hStepTaken } from './viewer.js';
+
 export const MAX_KEYS = 20000;   // commands an older link may replay
 const U32 = /^(0|[1-9][0-9]{0,9})$/;
 const INT = /^-?(0|[1-9][0-9]{0,9})$/;
@@ -17,11 +19,6 @@ export function floatText(h) {
   return String(h);
 }
 
-// Whether the viewer takes an H step: the double sum above 0.01, its float below 1.99.
-function stepTaken(h, delta) {
-  const sum = h + Math.fround(delta);
-  return sum > 0.01 && Math.fround(sum) < 1.99;
-}
 
 // Every H the arrow keys reach from the start, as the floats the viewer holds.
 export const REACHABLE_H = (() => {
@@ -30,7 +27,7 @@ export const REACHABLE_H = (() => {
   while (todo.length && seen.size < 1000) {
     const h = todo.pop();
     for (const d of [0.2, -0.2]) {
-      if (!stepTaken(h, d)) continue;
+      if (!hStepTaken(h, d)) continue;
       const t = Math.fround(h + Math.fround(d));
       if (!seen.has(t)) { seen.add(t); todo.push(t); }
     }

@@ -69,6 +69,13 @@ function frame() {
   frames++;
 }
 
+// Whether the viewer takes the H step `delta` (+-0.2) from the float h, as
+// its arrow keys do: the double sum above 0.01, its float below 1.99.
+export function hStepTaken(h, delta) {
+  const sum = h + Math.fround(delta);
+  return sum > 0.01 && Math.fround(sum) < 1.99;
+}
+
 export const viewer = {
   get module() { return module; },
   heapU8: () => module.HEAPU8,
