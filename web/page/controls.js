@@ -22,6 +22,18 @@ export function setEnabled(on) {
   for (const b of buttons()) b.disabled = !on;
 }
 
+// One step of a camera button's drag: press, one motion a pixel from the
+// last motion position the viewer holds, release; so a step never takes a
+// second one. For a caller that holds no drag of its own.
+export function stepCamera(viewer, name) {
+  if (viewer.stopped()) return;
+  const [b, dx, dy] = CAMERA[name];
+  const s = viewer.state();
+  viewer.button(b, false, s.lastX, s.lastY);
+  viewer.pointer(s.lastX + dx, s.lastY + dy);
+  viewer.button(b, true, s.lastX + dx, s.lastY + dy);
+}
+
 const H_STEP = 0.2;   // the arrow keys' step of H
 
 // The buttons' state for the viewer's state s.
@@ -49,15 +61,8 @@ export function startControls(viewer, input) {
   const o = { signal: listening.signal };
   const dialog = document.getElementById('quit-dialog');
 
-  // One step of a drag: press, one motion a pixel from the last motion
-  // position the viewer holds, release; so a press never takes a second step.
   function cameraStep(name) {
-    if (viewer.stopped() || input.busy()) return;
-    const [b, dx, dy] = CAMERA[name];
-    const s = viewer.state();
-    viewer.button(b, false, s.lastX, s.lastY);
-    viewer.pointer(s.lastX + dx, s.lastY + dy);
-    viewer.button(b, true, s.lastX + dx, s.lastY + dy);
+    if (!input.busy()) stepCamera(viewer, name);
   }
 
   for (const b of document.querySelectorAll('#commands button[data-key], #commands button[data-special]')) {

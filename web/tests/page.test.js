@@ -295,6 +295,70 @@ test('a drag ends however its button comes up: outside the canvas, unheard, or b
   await page.close();
 });
 
+test('Ctrl + wheel over the canvas (a pinch) is Nearer and Farther, a step per 100 px; the plain wheel scrolls and hints', async () => {
+  const wheeled = await openPage(session, '?seed=' + SEED);
+  const pressed = await openPage(session, '?seed=' + SEED);
+  await watchKeys(wheeled);
+  await wheeled.evaluate(() => {
+    window.wheels = [];
+    window.addEventListener('wheel', (e) => window.wheels.push([e.ctrlKey, e.defaultPrevented]));
+  });
+  const o = await canvasOrigin(wheeled);
+  // deltaY of each turn, then the Farther (+) or Nearer (-) presses it must equal, the rest carried over.
+  const turns = [[100, 1], [100, 1], [250, 2], [60, 1], [-30, 0], [-100, -1], [-80, -1], [-340, -3], [40, 0],
+                 [-99, 0], [-2, -1], [701, 7]];
+  let steps = 0;
+  for (const [deltaY, presses] of turns) {
+    await wheeled.bringToFront();
+    await wheeled.mouse.move(o.x + 300, o.y + 300);
+    await wheeled.keyboard.down('Control');
+    await wheeled.mouse.wheel({ deltaY });
+    await wheeled.keyboard.up('Control');
+    await pressed.bringToFront();
+    for (let i = 0; i < Math.abs(presses); i++) await pressed.click(`button[data-camera="${presses > 0 ? 'farther' : 'nearer'}"]`);
+    steps += Math.abs(presses);
+    assert.deepStrictEqual(await state(wheeled), await state(pressed), `after Ctrl + wheel ${deltaY}`);
+  }
+  assert.ok(same(await picture(wheeled), await picture(pressed)), 'the pictures differ');
+  assert.strictEqual((await state(wheeled)).zoom, -11 - 0.5 * (1 + 1 + 2 + 1 - 1 - 1 - 3 - 1 + 7));
+  const zoomed = await wheeled.evaluate(() => ({ wheels: window.wheels, scrollY, scale: visualViewport.scale,
+                                                 ratio: devicePixelRatio, hint: document.getElementById('wheel-hint') }));
+  assert.deepStrictEqual(zoomed, { wheels: turns.map(() => [true, true]), scrollY: 0, scale: 1, ratio: 1, hint: null });
+  // In lines (a mouse wheel's notches in some browsers): one step per turn, whatever its size.
+  const before = (await state(wheeled)).zoom;
+  await wheeled.evaluate(() => {
+    const c = document.getElementById('canvas');
+    for (const deltaY of [3, 3, 1, -3]) c.dispatchEvent(new WheelEvent('wheel', { deltaY, deltaMode: 1, ctrlKey: true, cancelable: true }));
+  });
+  assert.strictEqual((await state(wheeled)).zoom, before - 0.5 * 2);
+  // The plain wheel: the page scrolls, the view stays, the hint shows once for two seconds.
+  await wheeled.bringToFront();
+  const held = await state(wheeled);
+  await wheeled.mouse.wheel({ deltaY: 100 });
+  await wheeled.waitForFunction(() => window.scrollY > 0, { timeout: 10000 });
+  const hint = await wheeled.evaluate(() => {
+    const h = document.getElementById('wheel-hint');
+    const r = h && h.getBoundingClientRect();
+    const c = document.getElementById('canvas').getBoundingClientRect();
+    return h && { text: h.textContent, over: r.top >= c.top && r.bottom <= c.bottom && r.left >= c.left && r.right <= c.right };
+  });
+  assert.deepStrictEqual(hint, { text: 'Ctrl + scroll to zoom', over: true });
+  const { zoom, azimuth, elevation, twist } = await state(wheeled);
+  assert.deepStrictEqual({ zoom, azimuth, elevation, twist },
+                         { zoom: held.zoom, azimuth: held.azimuth, elevation: held.elevation, twist: held.twist });
+  await new Promise((r) => setTimeout(r, 2300));
+  assert.strictEqual(await wheeled.$('#wheel-hint'), null, 'the hint stays past two seconds');
+  await wheeled.evaluate(() => window.scrollTo(0, 0));
+  await wheeled.mouse.wheel({ deltaY: -100 });
+  await wheeled.mouse.wheel({ deltaY: 100 });
+  assert.strictEqual(await wheeled.$('#wheel-hint'), null, 'the hint came back');
+  const last = (await wheeled.evaluate(() => window.wheels)).slice(-3);
+  assert.deepStrictEqual(last, [[false, false], [false, false], [false, false]], 'a plain wheel was kept from the page');
+  assert.ok(steps > 0);
+  await wheeled.close();
+  await pressed.close();
+});
+
 test('the link to this view is short and opens on the same picture', async () => {
   const page = await openPage(session, '?seed=' + SEED);
   for (const k of ['4', 'ArrowUp', 'm', 'c', '2', 'ArrowDown', 'ArrowDown', 'ArrowDown', '5']) await page.keyboard.press(k);
