@@ -419,6 +419,35 @@ test('bad link values get a message and none of them is acted on', async () => {
   await page.close();
 });
 
+test('after Stop, on a phone and a desktop, "Start again from this view" is on the screen and has the focus', async () => {
+  const where = [];
+  for (const [viewport, how] of [[{ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'q'],
+                                 [{ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'tap'],
+                                 [{ width: 1366, height: 768 }, 'click'], [{ width: 320, height: 568 }, 'q']]) {
+    const page = await openPage(session, '?seed=' + SEED, viewport);
+    if (how === 'q') {
+      await page.keyboard.press('q');
+    } else {
+      for (const b of ['#quit', '#quit-yes']) {
+        await page.$eval(b, (e) => e.scrollIntoView({ block: 'center' }));
+        const r = await page.$eval(b, (e) => { const q = e.getBoundingClientRect(); return { x: q.x + q.width / 2, y: q.y + q.height / 2 }; });
+        if (how === 'tap') await page.touchscreen.tap(r.x, r.y);
+        else await page.mouse.click(r.x, r.y);
+      }
+    }
+    await page.waitForFunction(() => window.terrainPage.stopped());
+    await settle(page);
+    where.push(await page.evaluate(() => {
+      const onScreen = (e) => { const r = e.getBoundingClientRect(); return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth && r.height > 0; };
+      return { focus: document.activeElement.id, box: onScreen(document.getElementById('stopped')),
+               again: onScreen(document.getElementById('again')) };
+    }));
+    await page.close();
+  }
+  const good = { focus: 'stopped', box: true, again: true };
+  assert.deepStrictEqual(where, [good, good, good, good]);
+});
+
 test('q stops at once: nothing answers, the view stays in the link, the browser has its keys back', async () => {
   for (const quit of ['q', 'Q']) {
     const page = await openPage(session, '?seed=' + SEED);
