@@ -243,6 +243,27 @@ test('hover looks only where a pointer hovers', async () => {
                                   none: { hovers: false, hovered: true, looksHovered: false } });
 });
 
+test('the viewer\'s controls fold under a disclosure triangle that says Show or Hide', async () => {
+  const page = await open(DESKTOP);
+  const seen = [];
+  for (let i = 0; i < 3; i++) {
+    const look = await page.$eval('#banner summary', (s) => {
+      const style = getComputedStyle(s);
+      return { display: style.display, marker: style.listStyleType, open: s.parentElement.open,
+               shown: document.getElementById('controls').checkVisibility() };
+    });
+    seen.push({ ...look, name: (await axNode(page, '#banner summary')).name });
+    await page.focus('#banner summary');
+    await page.keyboard.press('Enter');
+  }
+  const closed = { display: 'list-item', marker: 'disclosure-closed', open: false, shown: false,
+                   name: 'Show the viewer\'s controls, as it prints them' };
+  const opened = { display: 'list-item', marker: 'disclosure-open', open: true, shown: true,
+                   name: 'Hide the viewer\'s controls, as it prints them' };
+  assert.deepStrictEqual(seen, [closed, opened, closed]);
+  await page.close();
+});
+
 test('the live region speaks at most once a second during a fast drag, and once it settles', async () => {
   const page = await open(DESKTOP);
   const [live, readoutLive] = await page.evaluate(() => {
