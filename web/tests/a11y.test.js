@@ -264,6 +264,44 @@ test('the viewer\'s controls fold under a disclosure triangle that says Show or 
   await page.close();
 });
 
+// Drags that change one camera value each, by amounts that leave the four
+// values apart, so that a field showing another's value shows a wrong one.
+test('the readout and the canvas\'s name follow each camera value on its own', async () => {
+  const page = await open(DESKTOP);
+  const o = await canvasOrigin(page);
+  // From the last motion position the viewer holds (drawing-buffer pixels,
+  // CSS pixels here), which the first motion is measured from.
+  const drag = async (button, moves) => {
+    const { lastX, lastY } = await state(page);
+    await page.mouse.move(o.x + lastX, o.y + lastY);
+    await page.mouse.down({ button });
+    for (const [x, y] of moves) await page.mouse.move(o.x + lastX + x, o.y + lastY + y);
+    await page.mouse.up({ button });
+  };
+  const steps = (n, dx, dy) => Array.from({ length: n }, (_, i) => [(i + 1) * dx, (i + 1) * dy]);
+  const drags = [['azimuth', 'left', steps(5, 1, 0)], ['elevation', 'left', steps(2, 0, 1)],
+                 ['twist', 'right', steps(4, 1, 0)], ['zoom', 'right', steps(3, 0, 1)]];
+  const CAMERA_KEYS = ['azimuth', 'elevation', 'twist', 'zoom'];
+  let before = await state(page);
+  for (const [what, button, moves] of drags) {
+    await drag(button, moves);
+    const s = await state(page);
+    assert.deepStrictEqual(CAMERA_KEYS.filter((k) => s[k] !== before[k]), [what], `the ${what} drag`);
+    before = s;
+    const colours = s.coloured ? 'on' : 'off';
+    const readout = `level ${s.level} · H ${s.h.toFixed(1)} · ${s.mountain ? 'mountain' : 'landscape'} · colours ${colours} · ` +
+      `seed ${s.seed} · azimuth ${s.azimuth}°, elevation ${s.elevation}°, twist ${s.twist}°, zoom ${s.zoom.toFixed(1)}`;
+    const name = `level ${s.level} ${s.mountain ? 'mountain' : 'landscape'}, H ${s.h.toFixed(1)}, ` +
+      `${s.coloured ? 'height colours' : 'all green'}, seen from azimuth ${s.azimuth}°, elevation ${s.elevation}°, ` +
+      `twist ${s.twist}°, zoom ${s.zoom.toFixed(1)}`;
+    assert.deepStrictEqual([await page.$eval('#readout', (e) => e.textContent), (await axNode(page, '#canvas')).name],
+                           [readout, name], `after the ${what} drag`);
+  }
+  // Four values, all apart.
+  assert.strictEqual(new Set(CAMERA_KEYS.map((k) => before[k])).size, 4, JSON.stringify(before));
+  await page.close();
+});
+
 test('the live region speaks at most once a second during a fast drag, and once it settles', async () => {
   const page = await open(DESKTOP);
   const [live, readoutLive] = await page.evaluate(() => {

@@ -359,6 +359,39 @@ test('Ctrl + wheel over the canvas (a pinch) is Nearer and Farther, a step per 1
   await pressed.close();
 });
 
+test('one frame per animation frame: for a burst of events, and for an older link of many commands', async () => {
+  const drawn = [];
+  for (const query of ['', '&keys=6cmuuuddd5m4c2uu6dcm1m3u', '&rng=99&level=5&h=1.4&mountain=0&colours=1&view=33,57,-9,-8.5&pointer=4,2']) {
+    const page = await openPage(session, '?seed=' + SEED + query);
+    await settle(page);
+    drawn.push(await page.evaluate(() => window.terrainPage.frames()));
+    await page.close();
+  }
+  assert.deepStrictEqual(drawn, [1, 1, 1], 'frames drawn by the opening of a page, an older link, a link');
+  // Twenty-four events in one task, so within one animation frame: keys, camera
+  // buttons (as assistive technology clicks them) and wheel turns.
+  const page = await openPage(session, '?seed=' + SEED);
+  const burst = await page.evaluate(async () => {
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    await frame();
+    await frame();
+    const before = window.terrainPage.frames();
+    const canvas = document.getElementById('canvas');
+    for (let i = 0; i < 8; i++) {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'c' : String(1 + i / 2), bubbles: true, cancelable: true }));
+      document.querySelector('button[data-camera="turn-left"]').click();
+      canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: 100, ctrlKey: true, bubbles: true, cancelable: true }));
+    }
+    const during = window.terrainPage.frames();
+    await frame();
+    await frame();
+    return { during: during - before, after: window.terrainPage.frames() - before, state: window.terrainPage.state() };
+  });
+  assert.deepStrictEqual({ during: burst.during, after: burst.after, level: burst.state.level, azimuth: burst.state.azimuth,
+                           zoom: burst.state.zoom }, { during: 0, after: 1, level: 4, azimuth: 54, zoom: -15 });
+  await page.close();
+});
+
 test('the link to this view is short and opens on the same picture', async () => {
   const page = await openPage(session, '?seed=' + SEED);
   for (const k of ['4', 'ArrowUp', 'm', 'c', '2', 'ArrowDown', 'ArrowDown', 'ArrowDown', '5']) await page.keyboard.press(k);
