@@ -4,10 +4,6 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const path = require('path');
-const os = require('os');
-const fs = require('fs');
-const { execFileSync } = require('child_process');
 const { startBrowser, openPage, settle, canvasPixels, differing } = require('./browser.js');
 
 // CSS px, device-pixel ratio, touch; where the controls go, and whether the
@@ -188,20 +184,4 @@ test('a rotation from 390x844 to 844x390 and back lays the page out as a fresh o
   }
   assert.deepStrictEqual(page.errors, []);
   await page.close();
-});
-
-// Pictures for the documentation, on request: half the device pixels, 256 colours, into docs/.
-test('screenshots of the phone and tablet layouts', { skip: process.env.TAKE_SCREENSHOTS !== '1' }, async () => {
-  const docs = path.join(__dirname, '../../docs');
-  for (const [v, file] of [[VIEWPORTS[1], 'web-phone.png'], [VIEWPORTS[4], 'web-tablet.png']]) {
-    const page = await open(v);
-    await page.keyboard.press('6');
-    await page.keyboard.press('c');
-    await page.evaluate(() => document.activeElement.blur());
-    await settle(page);
-    const full = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-shot-')), file);
-    await page.screenshot({ path: full });
-    execFileSync('convert', [full, '-resize', '50%', '-strip', '-colors', '256', 'PNG8:' + path.join(docs, file)]);
-    await page.close();
-  }
 });
