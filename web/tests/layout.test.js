@@ -141,9 +141,10 @@ for (const v of VIEWPORTS) {
 test('levels 1-6 on one row, the H between its buttons, from 360 px wide; two rows below', async () => {
   const page = await open(VIEWPORTS[0]);
   const rows = {};
-  for (const width of [320, 359, 360, 390, 683, 820, 1180, 1366, 1920]) {
+  for (const width of [320, 359, 360, 390, 683, 800, 820, 844, 1180, 1366, 1920]) {
     await page.setViewport({ width, height: 800 });
     await page.waitForFunction((w) => innerWidth === w, {}, width);
+    await settle(page);
     rows[width] = await page.evaluate(() => {
       const count = (sel) => new Set([...document.querySelectorAll(sel)].map((e) => Math.round(e.getBoundingClientRect().top))).size;
       const [down, now, up] = ['button[data-special="103"]', '#h-now', 'button[data-special="101"]']
