@@ -19,7 +19,6 @@ export function floatText(h) {
   return String(h);
 }
 
-
 // Every H the arrow keys reach from the start, as the floats the viewer holds.
 export const REACHABLE_H = (() => {
   const seen = new Set([Math.fround(0.6)]);
