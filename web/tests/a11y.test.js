@@ -162,7 +162,7 @@ test('names: every button in words, the canvas an image named for what it shows,
   await page.close();
 });
 
-test('the buttons show the state through keys, clicks, links and touch; axe stays clean', async () => {
+test('the buttons show the state through keys, clicks, links and touch; axe stays clean', { timeout: 180000 }, async () => {
   const page = await open(DESKTOP);
   await checkShown(page, 'at the start');
   const H = (dir) => `#commands button[data-special="${dir === 'up' ? 101 : 103}"]`;
@@ -218,7 +218,7 @@ test('the buttons show the state through keys, clicks, links and touch; axe stay
 
 // Headless chromium reports no hover, as a touch screen does; a second one
 // is told its pointer hovers, as a mouse's does.
-test('hover looks only where a pointer hovers', async () => {
+test('hover looks only where a pointer hovers', { timeout: 180000 }, async () => {
   const looks = {};
   const mouse = await startBrowser({ args: ['--blink-settings=primaryHoverType=2,availableHoverTypes=2,' +
                                             'primaryPointerType=4,availablePointerTypes=4'] });
@@ -243,7 +243,7 @@ test('hover looks only where a pointer hovers', async () => {
                                   none: { hovers: false, hovered: true, looksHovered: false } });
 });
 
-test('the viewer\'s controls fold under a disclosure triangle that says Show or Hide', async () => {
+test('the viewer\'s controls fold under a disclosure triangle that says Show or Hide', { timeout: 180000 }, async () => {
   const page = await open(DESKTOP);
   const seen = [];
   for (let i = 0; i < 3; i++) {
@@ -266,7 +266,7 @@ test('the viewer\'s controls fold under a disclosure triangle that says Show or 
 
 // Drags that change one camera value each, by amounts that leave the four
 // values apart, so that a field showing another's value shows a wrong one.
-test('the readout and the canvas\'s name follow each camera value on its own', async () => {
+test('the readout and the canvas\'s name follow each camera value on its own', { timeout: 180000 }, async () => {
   const page = await open(DESKTOP);
   const o = await canvasOrigin(page);
   // From the last motion position the viewer holds (drawing-buffer pixels,

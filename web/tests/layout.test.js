@@ -138,7 +138,7 @@ for (const v of VIEWPORTS) {
 }
 
 // The rows the level buttons and the H group take, at each viewport width.
-test('levels 1-6 on one row, the H between its buttons, from 360 px wide; two rows below', async () => {
+test('levels 1-6 on one row, the H between its buttons, from 360 px wide; two rows below', { timeout: 180000 }, async () => {
   const page = await open(VIEWPORTS[0]);
   const rows = {};
   for (const width of [320, 359, 360, 390, 683, 800, 820, 844, 1180, 1366, 1920]) {

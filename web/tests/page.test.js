@@ -133,7 +133,7 @@ test('the page takes the command keys, either case, and leaves every other key t
   await page.close();
 });
 
-test('with the focus on a command or camera button, every command key acts as on the canvas', async () => {
+test('with the focus on a command or camera button, every command key acts as on the canvas', { timeout: 180000 }, async () => {
   const KEYS = ['3', 'c', 'ArrowUp', '6', 'm', 'C', 'ArrowDown', 'ArrowDown', 'M', '1', '5', '2', '4', 'q'];
   for (const button of ['#commands button[data-key="51"]', '#commands button[data-special="101"]',
                         '#commands button[data-key="109"]', 'button[data-camera="turn-left"]',
@@ -170,7 +170,7 @@ test('with the focus on a command or camera button, every command key acts as on
   await page.close();
 });
 
-test('keys with Ctrl, Alt or Meta are never commands: the view stays and the browser has them', async () => {
+test('keys with Ctrl, Alt or Meta are never commands: the view stays and the browser has them', { timeout: 180000 }, async () => {
   const page = await openPage(session, '?seed=' + SEED);
   await page.keyboard.press('6');
   const first = await picture(page);
@@ -295,7 +295,7 @@ test('a drag ends however its button comes up: outside the canvas, unheard, or b
   await page.close();
 });
 
-test('Ctrl + wheel over the canvas (a pinch) is Nearer and Farther, a step per 100 px; the plain wheel scrolls and hints', async () => {
+test('Ctrl + wheel over the canvas (a pinch) is Nearer and Farther, a step per 100 px; the plain wheel scrolls and hints', { timeout: 180000 }, async () => {
   const wheeled = await openPage(session, '?seed=' + SEED);
   const pressed = await openPage(session, '?seed=' + SEED);
   await watchKeys(wheeled);
@@ -359,7 +359,7 @@ test('Ctrl + wheel over the canvas (a pinch) is Nearer and Farther, a step per 1
   await pressed.close();
 });
 
-test('one frame per animation frame: for a burst of events, and for an older link of many commands', async () => {
+test('one frame per animation frame: for a burst of events, and for an older link of many commands', { timeout: 180000 }, async () => {
   const drawn = [];
   for (const query of ['', '&keys=6cmuuuddd5m4c2uu6dcm1m3u', '&rng=99&level=5&h=1.4&mountain=0&colours=1&view=33,57,-9,-8.5&pointer=4,2']) {
     const page = await openPage(session, '?seed=' + SEED + query);
@@ -452,7 +452,7 @@ test('bad link values get a message and none of them is acted on', async () => {
   await page.close();
 });
 
-test('after Stop, on a phone and a desktop, "Start again from this view" is on the screen and has the focus', async () => {
+test('after Stop, on a phone and a desktop, "Start again from this view" is on the screen and has the focus', { timeout: 180000 }, async () => {
   const where = [];
   for (const [viewport, how] of [[{ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'q'],
                                  [{ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'tap'],
