@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "app/viewer.h"
 #include "export/export.h"
+#include "input/commands.h"
 #include "terrain/terrain.h"
 
 // The seed the page starts the viewer with, in place of the calendar clock.
@@ -46,6 +47,12 @@ EMSCRIPTEN_KEEPALIVE const double *webReadout(void)
     out[10] = origin.seed;
     out[11] = origin.rng;
     return out;
+}
+
+// 1 when the arrow keys take the H step delta from h, else 0.
+EMSCRIPTEN_KEEPALIVE int webHStepAccepted(float h, float delta)
+{
+    return hStepAccepted(h, delta) ? 1 : 0;
 }
 
 // A linked view, whose values the viewer's link grammar has read (level 1..6,

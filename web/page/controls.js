@@ -1,7 +1,9 @@
-// The command buttons (each does what its key does), the camera buttons
-// (each press one step of the matching drag, repeating while held), and the
-// Quit button, which asks first; all disabled until the viewer runs and once
-// it has stopped.
+// The command buttons (each does what its key does), showing the viewer's
+// state: the current level pressed, the toggles pressed while on, the H
+// between its buttons, which turn off where the viewer refuses the step; the
+// camera buttons (each press one step of the matching drag, repeating while
+// held); and the Quit button, which asks first. All disabled until the
+// viewer runs and once it has stopped.
 
 // Each camera button: the drag's button (0 left, 2 right) and its one-pixel motion.
 export const CAMERA = {
@@ -19,24 +21,52 @@ export function setEnabled(on) {
   for (const b of buttons()) b.disabled = !on;
 }
 
+// One step of a camera button's drag: press, one motion a pixel from the
+// last motion position the viewer holds, release; so a step never takes a
+// second one. For a caller that holds no drag of its own.
+export function stepCamera(viewer, name) {
+  if (viewer.stopped()) return;
+  const [b, dx, dy] = CAMERA[name];
+  const s = viewer.state();
+  viewer.button(b, false, s.lastX, s.lastY);
+  viewer.pointer(s.lastX + dx, s.lastY + dy);
+  viewer.button(b, true, s.lastX + dx, s.lastY + dy);
+}
+
+const H_STEP = 0.2;   // the arrow keys' step of H
+
+// The buttons' state for the viewer's state s.
+function showState(viewer, s) {
+  for (const b of document.querySelectorAll('#commands button[data-key]')) {
+    const code = Number(b.dataset.key);
+    let on = null;
+    if (code >= 49 && code <= 54) on = s.level === code - 48;
+    else if (code === 99) on = s.coloured === 1;
+    else if (code === 109) on = s.mountain === 1;
+    if (on !== null && b.getAttribute('aria-pressed') !== String(on)) b.setAttribute('aria-pressed', String(on));
+  }
+  for (const m of document.querySelectorAll('#commands .mode')) {
+    m.classList.toggle('on', Number(m.dataset.mountain) === s.mountain);
+  }
+  document.getElementById('h-now').textContent = 'H ' + s.h.toFixed(1);
+  for (const b of document.querySelectorAll('#commands button[data-special]')) {
+    const refused = !viewer.hStepAccepted(s.h, b.dataset.special === '101' ? H_STEP : -H_STEP);
+    b.setAttribute('aria-disabled', String(refused));
+  }
+}
+
 export function startControls(viewer, input) {
   const listening = new AbortController();
   const o = { signal: listening.signal };
   const dialog = document.getElementById('quit-dialog');
 
-  // One step of a drag: press, one motion a pixel from the last motion
-  // position the viewer holds, release; so a press never takes a second step.
   function cameraStep(name) {
-    if (viewer.stopped() || input.busy()) return;
-    const [b, dx, dy] = CAMERA[name];
-    const s = viewer.state();
-    viewer.button(b, false, s.lastX, s.lastY);
-    viewer.pointer(s.lastX + dx, s.lastY + dy);
-    viewer.button(b, true, s.lastX + dx, s.lastY + dy);
+    if (!input.busy()) stepCamera(viewer, name);
   }
 
   for (const b of document.querySelectorAll('#commands button[data-key], #commands button[data-special]')) {
     b.addEventListener('click', () => {
+      if (b.getAttribute('aria-disabled') === 'true') return;
       if (b.dataset.key) viewer.key(Number(b.dataset.key));
       else viewer.specialKey(Number(b.dataset.special));
     }, o);
@@ -76,6 +106,7 @@ export function startControls(viewer, input) {
   }, o);
   document.getElementById('quit-no').addEventListener('click', () => dialog.close(), o);
 
+  viewer.onChange((s) => showState(viewer, s));
   viewer.onStop(() => {
     listening.abort();
     if (dialog.open) dialog.close();

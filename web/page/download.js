@@ -87,12 +87,22 @@ function save(name, parts, type) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// A millimetre size from its input, or null with the input marked invalid.
-function size(input, most) {
+// A millimetre size from its field, or null with the field marked invalid
+// and its message shown beside it.
+function size(field) {
+  const { input, problem, most } = field;
   const v = Number(input.value);
   const ok = input.value.trim() !== '' && Number.isFinite(v) && v > 0 && v <= most;
   input.setAttribute('aria-invalid', ok ? 'false' : 'true');
+  problem.hidden = ok;
   return ok ? v : null;
+}
+
+// The STL button names the fields that keep it from making the solid.
+function showRefusal() {
+  const bad = [ui.width, ui.base].filter((f) => f.input.getAttribute('aria-invalid') === 'true');
+  if (bad.length) ui.stl.setAttribute('aria-describedby', bad.map((f) => f.problem.id).join(' '));
+  else ui.stl.removeAttribute('aria-describedby');
 }
 
 function say(message, problem = false) {
@@ -120,10 +130,12 @@ async function download(kind) {
     keep(stem + '.obj', [exported(WHAT.obj)], 'model/obj');
     if (s.coloured) keep(stem + '.mtl', [exported(WHAT.mtl)], 'model/mtl');
   } else {
-    const width = size(ui.width, WIDTH_MM_MAX);
-    const base = size(ui.base, BASE_MM_MAX);
+    const width = size(ui.width);
+    const base = size(ui.base);
+    showRefusal();
     if (width === null || base === null) {
-      say(`The solid needs a width above 0 and at most ${WIDTH_MM_MAX} mm and a base above 0 and at most ${BASE_MM_MAX} mm.`, true);
+      say(`No STL: the solid needs a width above 0 and at most ${WIDTH_MM_MAX} mm and a base above 0 and at most ${BASE_MM_MAX} mm.`, true);
+      (width === null ? ui.width : ui.base).input.focus();
       return;
     }
     keep(stem + '.stl', [exported(WHAT.stl, width, base)], 'model/stl');
@@ -131,12 +143,18 @@ async function download(kind) {
   say('Saved ' + saved.join(' and ') + '.');
 }
 
-function numberField(id, label, value, most) {
-  const wrap = el('label', { class: 'field', for: id }, label + ' ');
+// A labelled millimetre field, with the message that says what it takes,
+// shown while its value is not one.
+function numberField(id, label, value, most, rule) {
+  const wrap = el('label', { class: 'field', for: id }, label);
   const input = el('input', { id, type: 'number', inputmode: 'decimal', min: '0', max: String(most),
-                              step: 'any', value: String(value), required: '' });
-  wrap.append(input);
-  return { wrap, input };
+                              step: 'any', value: String(value), required: '',
+                              'aria-describedby': id + '-problem' });
+  const problem = el('span', { id: id + '-problem', class: 'field-problem problem', hidden: '' }, rule);
+  wrap.append(input, problem);
+  const field = { wrap, input, problem, most };
+  input.addEventListener('input', () => { size(field); showRefusal(); });
+  return field;
 }
 
 export function init(v) {
@@ -151,23 +169,24 @@ export function init(v) {
   const buttons = el('div', { class: 'group', role: 'group', 'aria-label': 'Files' });
   const kinds = [['png', 'Height map (16-bit PNG)'], ['r16', 'Raw height map (.r16 + .json)'],
                  ['obj', 'Mesh (.obj)'], ['stl', 'Solid for printing (.stl)']];
+  // The solid's sizes stand before its button, in a group of their own.
+  const sizes = el('div', { class: 'group solid', role: 'group', 'aria-label': 'The printed solid' });
+  ui.width = numberField('download-width', 'Solid width (mm)', 100, WIDTH_MM_MAX,
+                         `A width above 0 and at most ${WIDTH_MM_MAX} mm.`);
+  ui.base = numberField('download-base', 'Base under the lowest point (mm)', 5, BASE_MM_MAX,
+                        `A base above 0 and at most ${BASE_MM_MAX} mm.`);
+  sizes.append(ui.width.wrap, ui.base.wrap);
   ui.buttons = [];
   for (const [kind, name] of kinds) {
     const b = el('button', { class: 'cmd', type: 'button', 'data-download': kind }, name);
     b.addEventListener('click', () => {
       download(kind).catch((e) => say('The file could not be made: ' + e.message, true));
     });
-    buttons.append(b);
+    (kind === 'stl' ? sizes : buttons).append(b);
     ui.buttons.push(b);
+    if (kind === 'stl') ui.stl = b;
   }
-  section.append(buttons);
-  const sizes = el('div', { class: 'group', role: 'group', 'aria-label': 'Size of the printed solid' });
-  const width = numberField('download-width', 'Solid width (mm)', 100, WIDTH_MM_MAX);
-  const base = numberField('download-base', 'Base under the lowest point (mm)', 5, BASE_MM_MAX);
-  ui.width = width.input;
-  ui.base = base.input;
-  sizes.append(width.wrap, base.wrap);
-  section.append(sizes);
+  section.append(buttons, sizes);
   ui.status = el('p', { id: 'download-status', role: 'status' });
   section.append(ui.status);
   section.hidden = false;

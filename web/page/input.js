@@ -3,11 +3,18 @@
 // motion events follow the fingers' travel, one event per fixed share of the
 // canvas side (or per 3 degrees of turn), each one pixel in the direction
 // moved, so the viewer takes the same step per event as from a mouse.
+// Ctrl + wheel zooms by the camera buttons' steps.
+import { stepCamera } from './controls.js';
 
 // Share of the canvas side that makes one motion event of a touch drag.
 export const TRAVEL_SHARE = 1 / 60;
 // Degrees of turn of the line between two fingers that make one twist event.
 export const TURN_STEP = 3;
+// Ctrl + wheel (also a trackpad's pinch): pixels of deltaY per Nearer or
+// Farther step; in lines or pages, one step per notch (event).
+export const WHEEL_STEP_PX = 100;
+// How long the hint to hold Ctrl shows, once per visit, ms.
+const HINT_MS = 2000;
 
 // The command keys the page takes: either case, and only these.
 const KEYS = { 1: 49, 2: 50, 3: 51, 4: 52, 5: 53, 6: 54, c: 99, C: 67, m: 109, M: 77, q: 113, Q: 81 };
@@ -34,11 +41,14 @@ function turnOf(degrees) {
   return d;
 }
 
-// Keys go to the viewer only while the focus is on the page itself or the
-// canvas, never on a control, a link or a field.
+// Keys go to the viewer while the focus is on the page itself, the canvas or
+// one of the page's own command and camera buttons (whose Enter and Space
+// stay theirs: no command uses them); never on a field, a link or another
+// control, which keep their keys.
 function focusIsFree(target) {
   if (!target || target === document.body || target === document.documentElement) return true;
   if (target.id === 'canvas') return true;
+  if (target.matches('#commands button, #camera button')) return true;
   return !target.closest('button, a, input, select, textarea, summary, dialog, [contenteditable], [tabindex]');
 }
 
@@ -58,6 +68,7 @@ export function startInput(viewer) {
   }
   const unit = () => canvas.getBoundingClientRect().width * TRAVEL_SHARE;
 
+  // A key with Ctrl, Alt or Meta is never a command: it stays the browser's.
   function onKeyDown(e) {
     if (e.ctrlKey || e.metaKey || e.altKey || !focusIsFree(e.target)) return;
     if (e.key in KEYS) {
@@ -102,9 +113,36 @@ export function startInput(viewer) {
 
   // The wheel is buttons 3 (up) and 4 (down), pressed and released, as
   // freeglut reports it; the page scrolls as well, since the viewer gives
-  // the wheel no command.
+  // the wheel no command. With Ctrl (a pinch, too) it is the Nearer and
+  // Farther buttons instead, and the browser's own zoom is kept off.
+  let wheelRest = 0;     // deltaY pixels of Ctrl + wheel not yet a step
+  let hinted = false;
+  function zoomSteps(e) {
+    if (e.deltaMode !== WheelEvent.DOM_DELTA_PIXEL) return Math.sign(e.deltaY);
+    wheelRest += e.deltaY;
+    const n = Math.trunc(wheelRest / WHEEL_STEP_PX);
+    wheelRest -= n * WHEEL_STEP_PX;
+    return n;
+  }
+  function showHint() {
+    hinted = true;
+    const hint = document.createElement('p');
+    hint.id = 'wheel-hint';
+    hint.setAttribute('role', 'status');
+    canvas.parentElement.append(hint);
+    hint.textContent = 'Ctrl + scroll to zoom';
+    setTimeout(() => hint.remove(), HINT_MS);
+  }
   function onWheel(e) {
+    if (e.ctrlKey) {
+      e.preventDefault();
+      const n = zoomSteps(e);
+      if (held || (gesture && gesture.button !== -1)) return;
+      for (let i = 0; i < Math.abs(n); i++) stepCamera(viewer, n > 0 ? 'farther' : 'nearer');
+      return;
+    }
     if (e.deltaY === 0) return;
+    if (!hinted) showHint();
     const b = e.deltaY < 0 ? 3 : 4;
     const p = position(e.clientX, e.clientY);
     viewer.button(b, false, p.x, p.y);
@@ -193,7 +231,7 @@ export function startInput(viewer) {
   window.addEventListener('mousemove', onMouseMove, o);
   window.addEventListener('blur', releaseAll, o);
   canvas.addEventListener('contextmenu', (e) => e.preventDefault(), o);
-  canvas.addEventListener('wheel', onWheel, { signal: listening.signal, passive: true });
+  canvas.addEventListener('wheel', onWheel, active);
   canvas.addEventListener('touchstart', onTouchStart, active);
   canvas.addEventListener('touchmove', onTouchMove, active);
   canvas.addEventListener('touchend', onTouchEnd, active);

@@ -38,8 +38,13 @@ function cannotStart(text) {
   document.getElementById('canvas').setAttribute('aria-label', 'the terrain viewer, which could not start');
 }
 
+// Stopped: the way to start again comes into sight and takes the focus,
+// which would fall to the page's body from the disabled controls.
 function whenStopped() {
-  document.getElementById('stopped').hidden = false;
+  const box = document.getElementById('stopped');
+  box.hidden = false;
+  box.focus({ preventScroll: true });
+  box.scrollIntoView({ block: 'center' });
 }
 
 function start() {

@@ -121,6 +121,8 @@ export const viewer = {
       coloured: v[6], hasView: v[7], azimuth: v[8], elevation: v[9], twist: v[10], zoom: v[11],
       hasPointer: v[12], lastX: v[13], lastY: v[14], keys: cText(module._webLinkKeys()) } };
   },
+  // Whether the viewer takes the H step delta (+-0.2) from the float h, by its own rule.
+  hStepAccepted: (h, delta) => module._webHStepAccepted(h, delta) === 1,
   // The short link's query of a state as readState gives it.
   linkOf(s) {
     return cText(module._webFormatLink(s.seed >>> 0, s.rng >>> 0, s.level, s.h, s.mountain, s.coloured,

@@ -13,8 +13,8 @@ const VIEWPORTS = [
   [1180, 820, 2, true], [683, 657, 1, false], [1366, 768, 1, false], [1920, 1080, 1, false],
 ].map(([width, height, deviceScaleFactor, touch]) => ({ width, height, deviceScaleFactor, hasTouch: touch, isMobile: touch }));
 const DESKTOP = VIEWPORTS[6];
-const COMMANDS = ['Level 1', 'Level 2', 'Level 3', 'Level 4', 'Level 5', 'Level 6', 'H up (smoother)',
-                  'H down (rougher)', 'Height colours', 'Mountain / landscape'];
+const COMMANDS = ['Level 1', 'Level 2', 'Level 3', 'Level 4', 'Level 5', 'Level 6', 'H down (rougher)',
+                  'H up (smoother)', 'Height colours', 'Mountain'];
 const CAMERA = ['Turn left', 'Turn right', 'Turn up', 'Turn down', 'Twist left', 'Twist right', 'Nearer', 'Farther'];
 // Best-practice rules that must have run and passed: axe's defaults include them.
 const BEST_PRACTICE = ['page-has-heading-one', 'landmark-one-main', 'region', 'heading-order'];
@@ -50,6 +50,50 @@ async function audit(page) {
              passed: r.passes.map((x) => x.id) };
   });
   return r;
+}
+
+// What the command buttons show, as Chromium's accessibility tree and the
+// page's own text say it: the levels pressed, the toggles, the H, which H
+// steps are refused, and the look of a pressed button.
+async function shownState(page) {
+  const cdp = await page.createCDPSession();
+  const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+  const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root.nodeId, selector: '#commands button' });
+  const ax = {};
+  for (const nodeId of nodeIds) {
+    const { nodes: [n] } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+    const prop = (name) => { const p = (n.properties || []).find((q) => q.name === name); return p ? p.value.value : undefined; };
+    ax[n.name.value] = { pressed: prop('pressed'), disabled: prop('disabled') === true };
+  }
+  await cdp.detach();
+  const page_ = await page.evaluate(() => {
+    const look = (b) => getComputedStyle(b).backgroundColor;
+    const plain = look(document.querySelector('#camera button'));
+    return { h: document.getElementById('h-now').textContent,
+             looksPressed: [...document.querySelectorAll('#commands button')]
+               .filter((b) => look(b) !== plain).map((b) => b.dataset.key || b.dataset.special),
+             modeWord: [...document.querySelectorAll('#commands .mode.on')].map((m) => m.textContent) };
+  });
+  return { ax, ...page_ };
+}
+
+// What they must show for the viewer's state s.
+function expectedShown(s) {
+  const ax = {};
+  for (let n = 1; n <= 6; n++) ax['Level ' + n] = { pressed: s.level === n ? 'true' : 'false', disabled: false };
+  // H steps by 0.2 from 0.6 within 0.2 .. 1.8.
+  ax['H down (rougher)'] = { pressed: undefined, disabled: s.h < 0.3 };
+  ax['H up (smoother)'] = { pressed: undefined, disabled: s.h > 1.7 };
+  ax['Height colours'] = { pressed: s.coloured ? 'true' : 'false', disabled: false };
+  ax['Mountain'] = { pressed: s.mountain ? 'true' : 'false', disabled: false };
+  const looksPressed = [String(48 + s.level), ...(s.coloured ? ['99'] : []), ...(s.mountain ? ['109'] : [])].sort();
+  return { ax, h: 'H ' + s.h.toFixed(1), looksPressed, modeWord: [s.mountain ? 'Mountain' : 'landscape'] };
+}
+
+async function checkShown(page, what) {
+  const got = await shownState(page);
+  got.looksPressed.sort();
+  assert.deepStrictEqual(got, expectedShown(await state(page)), what);
 }
 
 // Chromium's accessibility nodes (role, name; ignored: hidden from it) of the elements `selector` matches, in document order.
@@ -118,6 +162,146 @@ test('names: every button in words, the canvas an image named for what it shows,
   await page.close();
 });
 
+test('the buttons show the state through keys, clicks, links and touch; axe stays clean', { timeout: 180000 }, async () => {
+  const page = await open(DESKTOP);
+  await checkShown(page, 'at the start');
+  const H = (dir) => `#commands button[data-special="${dir === 'up' ? 101 : 103}"]`;
+  // Keys, with the focus on the canvas and on a button.
+  const steps = [['key', '3'], ['key', 'c'], ['key', 'm'], ['click', '#commands button[data-key="54"]'],
+                 ...Array(6).fill(['key', 'ArrowUp']), ['click', H('up')], ['key', '2'],
+                 ['click', '#commands button[data-key="99"]'], ['key', 'M'],
+                 ...Array(4).fill(['click', H('down')]), ...Array(4).fill(['key', 'ArrowDown']),
+                 ['click', H('down')], ['key', 'C'], ['key', '5'], ['click', '#commands button[data-key="109"]']];
+  let audits = 0;
+  for (const [how, what] of steps) {
+    if (how === 'key') await page.keyboard.press(what);
+    else await page.click(what);
+    await checkShown(page, `after ${how} ${what}`);
+    const s = await state(page);
+    // axe where a level, both toggles and a refused step are on show.
+    if ((s.h > 1.7 || s.h < 0.3) && audits < 2) {
+      audits++;
+      const r = await audit(page);
+      assert.deepStrictEqual([r.violations, r.review], [[], []], `axe at H ${s.h}`);
+    }
+  }
+  assert.strictEqual(audits, 2, 'H never reached both ends');
+  // A refused step is no command: the viewer's state stays.
+  const end = await state(page);
+  assert.ok(end.h < 0.3, `H ${end.h}`);
+  await page.click(H('down'));
+  assert.deepStrictEqual(await state(page), end);
+  await page.close();
+  // Links, of both forms.
+  for (const query of ['&rng=77&level=4&h=1.8&mountain=0&colours=1&view=30,60,0,-11&pointer=0,0',
+                       '&keys=6cmuuuuuu', '&keys=2dd']) {
+    const linked = await open(DESKTOP, '?seed=' + SEED + query);
+    await checkShown(linked, query);
+    await linked.close();
+  }
+  // Touch: taps on a phone, whose hover look stays off the last button tapped.
+  const phone = await open(VIEWPORTS[1]);
+  for (const b of ['#commands button[data-key="50"]', '#commands button[data-key="99"]', H('up'),
+                   '#commands button[data-key="109"]', '#commands button[data-key="54"]']) {
+    await phone.$eval(b, (e) => e.scrollIntoView({ block: 'center' }));
+    const r = await phone.$eval(b, (e) => { const q = e.getBoundingClientRect(); return { x: q.x + q.width / 2, y: q.y + q.height / 2 }; });
+    await phone.touchscreen.tap(r.x, r.y);
+    await checkShown(phone, `after a tap on ${b}`);
+  }
+  const borders = await phone.evaluate(() => [getComputedStyle(document.querySelector('button[data-special="101"]')).borderColor,
+                                              getComputedStyle(document.querySelector('button[data-camera="nearer"]')).borderColor]);
+  assert.strictEqual(borders[0], borders[1], 'the button tapped last keeps a hover look');
+  const r = await audit(phone);
+  assert.deepStrictEqual([r.violations, r.review], [[], []], 'axe on the phone');
+  await phone.close();
+});
+
+// Headless chromium reports no hover, as a touch screen does; a second one
+// is told its pointer hovers, as a mouse's does.
+test('hover looks only where a pointer hovers', { timeout: 180000 }, async () => {
+  const looks = {};
+  const mouse = await startBrowser({ args: ['--blink-settings=primaryHoverType=2,availableHoverTypes=2,' +
+                                            'primaryPointerType=4,availablePointerTypes=4'] });
+  try {
+    for (const [what, s] of [['hover', mouse], ['none', session]]) {
+      const page = await s.browser.newPage();
+      await page.setViewport(DESKTOP);
+      await page.goto(s.base + '?seed=' + SEED, { waitUntil: 'load' });
+      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      const hovers = await page.evaluate(() => matchMedia('(hover: hover)').matches);
+      const plain = await page.$eval('button[data-camera="farther"]', (b) => getComputedStyle(b).borderColor);
+      await page.hover('button[data-camera="nearer"]');
+      const [hovered, border] = await page.$eval('button[data-camera="nearer"]',
+                                                  (b) => [b.matches(':hover'), getComputedStyle(b).borderColor]);
+      looks[what] = { hovers, hovered, looksHovered: border !== plain };
+      await page.close();
+    }
+  } finally {
+    await mouse.close();
+  }
+  assert.deepStrictEqual(looks, { hover: { hovers: true, hovered: true, looksHovered: true },
+                                  none: { hovers: false, hovered: true, looksHovered: false } });
+});
+
+test('the viewer\'s controls fold under a disclosure triangle that says Show or Hide', { timeout: 180000 }, async () => {
+  const page = await open(DESKTOP);
+  const seen = [];
+  for (let i = 0; i < 3; i++) {
+    const look = await page.$eval('#banner summary', (s) => {
+      const style = getComputedStyle(s);
+      return { display: style.display, marker: style.listStyleType, open: s.parentElement.open,
+               shown: document.getElementById('controls').checkVisibility() };
+    });
+    seen.push({ ...look, name: (await axNode(page, '#banner summary')).name });
+    await page.focus('#banner summary');
+    await page.keyboard.press('Enter');
+  }
+  const closed = { display: 'list-item', marker: 'disclosure-closed', open: false, shown: false,
+                   name: 'Show the viewer\'s controls, as it prints them' };
+  const opened = { display: 'list-item', marker: 'disclosure-open', open: true, shown: true,
+                   name: 'Hide the viewer\'s controls, as it prints them' };
+  assert.deepStrictEqual(seen, [closed, opened, closed]);
+  await page.close();
+});
+
+// Drags that change one camera value each, by amounts that leave the four
+// values apart, so that a field showing another's value shows a wrong one.
+test('the readout and the canvas\'s name follow each camera value on its own', { timeout: 180000 }, async () => {
+  const page = await open(DESKTOP);
+  const o = await canvasOrigin(page);
+  // From the last motion position the viewer holds (drawing-buffer pixels,
+  // CSS pixels here), which the first motion is measured from.
+  const drag = async (button, moves) => {
+    const { lastX, lastY } = await state(page);
+    await page.mouse.move(o.x + lastX, o.y + lastY);
+    await page.mouse.down({ button });
+    for (const [x, y] of moves) await page.mouse.move(o.x + lastX + x, o.y + lastY + y);
+    await page.mouse.up({ button });
+  };
+  const steps = (n, dx, dy) => Array.from({ length: n }, (_, i) => [(i + 1) * dx, (i + 1) * dy]);
+  const drags = [['azimuth', 'left', steps(5, 1, 0)], ['elevation', 'left', steps(2, 0, 1)],
+                 ['twist', 'right', steps(4, 1, 0)], ['zoom', 'right', steps(3, 0, 1)]];
+  const CAMERA_KEYS = ['azimuth', 'elevation', 'twist', 'zoom'];
+  let before = await state(page);
+  for (const [what, button, moves] of drags) {
+    await drag(button, moves);
+    const s = await state(page);
+    assert.deepStrictEqual(CAMERA_KEYS.filter((k) => s[k] !== before[k]), [what], `the ${what} drag`);
+    before = s;
+    const colours = s.coloured ? 'on' : 'off';
+    const readout = `level ${s.level} · H ${s.h.toFixed(1)} · ${s.mountain ? 'mountain' : 'landscape'} · colours ${colours} · ` +
+      `seed ${s.seed} · azimuth ${s.azimuth}°, elevation ${s.elevation}°, twist ${s.twist}°, zoom ${s.zoom.toFixed(1)}`;
+    const name = `level ${s.level} ${s.mountain ? 'mountain' : 'landscape'}, H ${s.h.toFixed(1)}, ` +
+      `${s.coloured ? 'height colours' : 'all green'}, seen from azimuth ${s.azimuth}°, elevation ${s.elevation}°, ` +
+      `twist ${s.twist}°, zoom ${s.zoom.toFixed(1)}`;
+    assert.deepStrictEqual([await page.$eval('#readout', (e) => e.textContent), (await axNode(page, '#canvas')).name],
+                           [readout, name], `after the ${what} drag`);
+  }
+  // Four values, all apart.
+  assert.strictEqual(new Set(CAMERA_KEYS.map((k) => before[k])).size, 4, JSON.stringify(before));
+  await page.close();
+});
+
 test('the live region speaks at most once a second during a fast drag, and once it settles', async () => {
   const page = await open(DESKTOP);
   const [live, readoutLive] = await page.evaluate(() => {
@@ -155,8 +339,8 @@ test('Tab reaches commands, camera, link and Quit in order with a focus ring; En
     const e = document.activeElement;
     const style = getComputedStyle(e);
     const words = e.cloneNode(true);
-    for (const k of words.querySelectorAll('kbd')) k.remove();
-    return { what: e.id === 'canvas' ? 'canvas' : words.textContent.trim(), id: e.id,
+    for (const k of words.querySelectorAll('kbd, [aria-hidden="true"]')) k.remove();
+    return { what: e.id === 'canvas' ? 'canvas' : e.getAttribute('aria-label') || words.textContent.trim(), id: e.id,
              ring: e.matches(':focus-visible') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0 };
   });
   const order = [];

@@ -111,18 +111,70 @@ for (const [query, clicks, width, base] of [
   });
 }
 
+test('the solid\'s fields: 44 px, the page\'s font and colours, labelled in mm, before the STL button',
+     { timeout: 60000 }, async () => {
+  for (const viewport of [{ width: 1366, height: 768 }, { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true }]) {
+    const page = await openPage(session, '?seed=3', viewport);
+    const got = await page.evaluate(() => {
+      const stl = document.querySelector('button[data-download="stl"]').getBoundingClientRect();
+      const body = getComputedStyle(document.body);
+      const button = getComputedStyle(document.querySelector('button[data-download="stl"]'));
+      return ['download-width', 'download-base'].map((id) => {
+        const input = document.getElementById(id);
+        const r = input.getBoundingClientRect();
+        const style = getComputedStyle(input);
+        const label = document.querySelector(`label[for="${id}"]`);
+        return { height: r.height >= 44, font: style.fontFamily === body.fontFamily && style.fontSize === button.fontSize,
+                 colour: style.color === body.color,
+                 units: /\(mm\)/.test(label.textContent) && label.contains(input),
+                 before: !!(input.compareDocumentPosition(document.querySelector('button[data-download="stl"]')) &
+                            Node.DOCUMENT_POSITION_FOLLOWING) && (r.bottom <= stl.top || (r.right <= stl.left && r.top < stl.bottom)) };
+      });
+    });
+    const good = { height: true, font: true, colour: true, units: true, before: true };
+    assert.deepStrictEqual(got, [good, good], JSON.stringify(viewport));
+    await page.close();
+  }
+});
+
 test('an impossible solid size is refused on the page and nothing is saved', { timeout: 60000 }, async () => {
   const page = await openPage(session, '?seed=3');
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-download-'));
   try {
     const cdp = await page.target().createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-    for (const [width, base] of [['0', '5'], ['100', '-1'], ['10001', '5'], ['100', '1000.5']]) {
+    // Which field is wrong, by its own mark and message, and the button's reason.
+    const marks = () => page.evaluate(() => {
+      const field = (id) => {
+        const input = document.getElementById(id);
+        const said = (input.getAttribute('aria-describedby') || '').split(' ').filter(Boolean)
+          .map((m) => document.getElementById(m)).filter((m) => m && !m.hidden && m.getClientRects().length)
+          .map((m) => m.textContent);
+        return { invalid: input.getAttribute('aria-invalid'), said };
+      };
+      const stl = document.querySelector('button[data-download="stl"]');
+      const why = (stl.getAttribute('aria-describedby') || '').split(' ').filter(Boolean)
+        .map((m) => document.getElementById(m).textContent);
+      return { width: field('download-width'), base: field('download-base'), why };
+    });
+    const WIDTH = 'A width above 0 and at most 10000 mm.';
+    const BASE = 'A base above 0 and at most 1000 mm.';
+    for (const [width, base, wrong] of [['0', '5', 'width'], ['100', '-1', 'base'], ['10001', '5', 'width'],
+                                        ['100', '1000.5', 'base'], ['', '0', 'both'], ['1e400', '5', 'width']]) {
       await typeInto(page, '#download-width', width);
       await typeInto(page, '#download-base', base);
       await page.click('button[data-download="stl"]');
-      assert.match(await page.$eval('#download-status', (e) => e.textContent), /needs a width above 0/);
+      assert.match(await page.$eval('#download-status', (e) => e.textContent), /^No STL: .*needs a width above 0/);
+      const w = wrong !== 'base', b = wrong !== 'width';
+      assert.deepStrictEqual(await marks(), {
+        width: { invalid: String(w), said: w ? [WIDTH] : [] }, base: { invalid: String(b), said: b ? [BASE] : [] },
+        why: [...(w ? [WIDTH] : []), ...(b ? [BASE] : [])] }, `${width}, ${base}`);
     }
+    // Put right, the marks go as the value is typed.
+    await typeInto(page, '#download-width', '80');
+    await typeInto(page, '#download-base', '2');
+    assert.deepStrictEqual(await marks(), { width: { invalid: 'false', said: [] }, base: { invalid: 'false', said: [] },
+                                            why: [] });
     await new Promise((r) => setTimeout(r, 500));
     assert.deepStrictEqual(fs.readdirSync(folder), []);
   } finally {

@@ -137,6 +137,28 @@ for (const v of VIEWPORTS) {
   });
 }
 
+// The rows the level buttons and the H group take, at each viewport width.
+test('levels 1-6 on one row, the H between its buttons, from 360 px wide; two rows below', { timeout: 180000 }, async () => {
+  const page = await open(VIEWPORTS[0]);
+  const rows = {};
+  for (const width of [320, 359, 360, 390, 683, 800, 820, 844, 1180, 1366, 1920]) {
+    await page.setViewport({ width, height: 800 });
+    await page.waitForFunction((w) => innerWidth === w, {}, width);
+    await settle(page);
+    rows[width] = await page.evaluate(() => {
+      const count = (sel) => new Set([...document.querySelectorAll(sel)].map((e) => Math.round(e.getBoundingClientRect().top))).size;
+      const [down, now, up] = ['button[data-special="103"]', '#h-now', 'button[data-special="101"]']
+        .map((q) => document.querySelector(q).getBoundingClientRect());
+      return { levels: count('#commands .levels button'),
+               hBetween: down.right <= now.left && now.right <= up.left && down.top === up.top };
+    });
+  }
+  const want = {};
+  for (const width of Object.keys(rows)) want[width] = { levels: width < 360 ? 2 : 1, hBetween: true };
+  assert.deepStrictEqual(rows, want);
+  await page.close();
+});
+
 test('a rotation from 390x844 to 844x390 and back lays the page out as a fresh one at that size, and keeps the view', async () => {
   const [tall, wide] = [VIEWPORTS[1], VIEWPORTS[2]];
   const page = await open(tall);

@@ -121,12 +121,77 @@ test('the page takes the command keys, either case, and leaves every other key t
   const byKey = (k) => taken.filter(([key]) => key === k).map(([, t]) => t);
   for (const k of others) assert.deepStrictEqual(byKey(k), [false], `${k} was kept from the browser`);
   for (const k of ['3', 'C', 'M', 'ArrowUp', 'ArrowDown']) assert.ok(byKey(k).every((t) => t), `${k} not taken`);
-  // With the focus on a control, even a command key is the control's.
-  await page.focus('#commands button[data-key="49"]');
-  await page.keyboard.press('5');
+  // With the focus in a field or on a link, even a command key is theirs.
+  await page.evaluate(() => { window.taken = []; });
+  await page.focus('#download-width');
+  for (const k of ['5', 'ArrowDown', 'c']) await page.keyboard.press(k);
   await page.focus('#link');
   await page.keyboard.press('ArrowDown');
-  assert.deepStrictEqual([(await state(page)).level, (await state(page)).h], [3, s.h]);
+  assert.deepStrictEqual([(await state(page)).level, (await state(page)).h, (await state(page)).coloured],
+                         [3, s.h, 1]);
+  assert.deepStrictEqual((await page.evaluate(() => window.taken)).filter(([, t]) => t), [], 'a field lost a key');
+  await page.close();
+});
+
+test('with the focus on a command or camera button, every command key acts as on the canvas', { timeout: 180000 }, async () => {
+  const KEYS = ['3', 'c', 'ArrowUp', '6', 'm', 'C', 'ArrowDown', 'ArrowDown', 'M', '1', '5', '2', '4', 'q'];
+  for (const button of ['#commands button[data-key="51"]', '#commands button[data-special="101"]',
+                        '#commands button[data-key="109"]', 'button[data-camera="turn-left"]',
+                        'button[data-camera="farther"]']) {
+    const onButton = await openPage(session, '?seed=' + SEED);
+    const onCanvas = await openPage(session, '?seed=' + SEED);
+    for (const p of [onButton, onCanvas]) {
+      await p.bringToFront();
+      await p.click(button);
+    }
+    await onCanvas.focus('#canvas');
+    assert.ok(await onButton.$eval(button, (b) => b === document.activeElement), `${button} not focused`);
+    for (const key of KEYS) {
+      for (const p of [onButton, onCanvas]) {
+        await p.bringToFront();
+        await p.keyboard.press(key);
+      }
+      assert.deepStrictEqual(await state(onButton), await state(onCanvas), `${button}, then ${key}`);
+      if (key !== 'q') assert.ok(same(await picture(onButton), await picture(onCanvas)), `${button}, then ${key}: pictures`);
+    }
+    assert.strictEqual(await onButton.evaluate(() => window.terrainPage.stopped()), true, `${button}: q did not stop`);
+    await onButton.close();
+    await onCanvas.close();
+  }
+  // Enter and Space stay the focused button's: each one press of it.
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.click('#commands button[data-key="99"]');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press(' ');
+  assert.strictEqual((await state(page)).coloured, 1);
+  await page.focus('#commands button[data-key="54"]');
+  await page.keyboard.press(' ');
+  assert.strictEqual((await state(page)).level, 6);
+  await page.close();
+});
+
+test('keys with Ctrl, Alt or Meta are never commands: the view stays and the browser has them', { timeout: 180000 }, async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.keyboard.press('6');
+  const first = await picture(page);
+  const held = await state(page);
+  await watchKeys(page);
+  const chords = [['Control', 'c'], ['Control', '1'], ['Control', 'm'], ['Alt', 'm'], ['Alt', '3'],
+                  ['Meta', '6'], ['Meta', 'c'], ['Control', 'ArrowUp'], ['Alt', 'ArrowDown']];
+  for (const where of ['#canvas', '#commands button[data-key="51"]', 'button[data-camera="nearer"]']) {
+    await page.focus(where);
+    for (const [modifier, key] of chords) {
+      await page.keyboard.down(modifier);
+      await page.keyboard.press(key);
+      await page.keyboard.up(modifier);
+    }
+  }
+  assert.deepStrictEqual(await state(page), held);
+  assert.ok(same(first, await picture(page)), 'a chord changed the picture');
+  const taken = await page.evaluate(() => window.taken);
+  const chordKeys = taken.filter(([k]) => !['Control', 'Alt', 'Meta'].includes(k));
+  assert.strictEqual(chordKeys.length, 3 * chords.length);
+  assert.deepStrictEqual(chordKeys.filter(([, t]) => t), [], 'a chord was kept from the browser');
   await page.close();
 });
 
@@ -230,6 +295,103 @@ test('a drag ends however its button comes up: outside the canvas, unheard, or b
   await page.close();
 });
 
+test('Ctrl + wheel over the canvas (a pinch) is Nearer and Farther, a step per 100 px; the plain wheel scrolls and hints', { timeout: 180000 }, async () => {
+  const wheeled = await openPage(session, '?seed=' + SEED);
+  const pressed = await openPage(session, '?seed=' + SEED);
+  await watchKeys(wheeled);
+  await wheeled.evaluate(() => {
+    window.wheels = [];
+    window.addEventListener('wheel', (e) => window.wheels.push([e.ctrlKey, e.defaultPrevented]));
+  });
+  const o = await canvasOrigin(wheeled);
+  // deltaY of each turn, then the Farther (+) or Nearer (-) presses it must equal, the rest carried over.
+  const turns = [[100, 1], [100, 1], [250, 2], [60, 1], [-30, 0], [-100, -1], [-80, -1], [-340, -3], [40, 0],
+                 [-99, 0], [-2, -1], [701, 7]];
+  let steps = 0;
+  for (const [deltaY, presses] of turns) {
+    await wheeled.bringToFront();
+    await wheeled.mouse.move(o.x + 300, o.y + 300);
+    await wheeled.keyboard.down('Control');
+    await wheeled.mouse.wheel({ deltaY });
+    await wheeled.keyboard.up('Control');
+    await pressed.bringToFront();
+    for (let i = 0; i < Math.abs(presses); i++) await pressed.click(`button[data-camera="${presses > 0 ? 'farther' : 'nearer'}"]`);
+    steps += Math.abs(presses);
+    assert.deepStrictEqual(await state(wheeled), await state(pressed), `after Ctrl + wheel ${deltaY}`);
+  }
+  assert.ok(same(await picture(wheeled), await picture(pressed)), 'the pictures differ');
+  assert.strictEqual((await state(wheeled)).zoom, -11 - 0.5 * (1 + 1 + 2 + 1 - 1 - 1 - 3 - 1 + 7));
+  const zoomed = await wheeled.evaluate(() => ({ wheels: window.wheels, scrollY, scale: visualViewport.scale,
+                                                 ratio: devicePixelRatio, hint: document.getElementById('wheel-hint') }));
+  assert.deepStrictEqual(zoomed, { wheels: turns.map(() => [true, true]), scrollY: 0, scale: 1, ratio: 1, hint: null });
+  // In lines (a mouse wheel's notches in some browsers): one step per turn, whatever its size.
+  const before = (await state(wheeled)).zoom;
+  await wheeled.evaluate(() => {
+    const c = document.getElementById('canvas');
+    for (const deltaY of [3, 3, 1, -3]) c.dispatchEvent(new WheelEvent('wheel', { deltaY, deltaMode: 1, ctrlKey: true, cancelable: true }));
+  });
+  assert.strictEqual((await state(wheeled)).zoom, before - 0.5 * 2);
+  // The plain wheel: the page scrolls, the view stays, the hint shows once for two seconds.
+  await wheeled.bringToFront();
+  const held = await state(wheeled);
+  await wheeled.mouse.wheel({ deltaY: 100 });
+  await wheeled.waitForFunction(() => window.scrollY > 0, { timeout: 10000 });
+  const hint = await wheeled.evaluate(() => {
+    const h = document.getElementById('wheel-hint');
+    const r = h && h.getBoundingClientRect();
+    const c = document.getElementById('canvas').getBoundingClientRect();
+    return h && { text: h.textContent, over: r.top >= c.top && r.bottom <= c.bottom && r.left >= c.left && r.right <= c.right };
+  });
+  assert.deepStrictEqual(hint, { text: 'Ctrl + scroll to zoom', over: true });
+  const { zoom, azimuth, elevation, twist } = await state(wheeled);
+  assert.deepStrictEqual({ zoom, azimuth, elevation, twist },
+                         { zoom: held.zoom, azimuth: held.azimuth, elevation: held.elevation, twist: held.twist });
+  await new Promise((r) => setTimeout(r, 2300));
+  assert.strictEqual(await wheeled.$('#wheel-hint'), null, 'the hint stays past two seconds');
+  await wheeled.evaluate(() => window.scrollTo(0, 0));
+  await wheeled.mouse.wheel({ deltaY: -100 });
+  await wheeled.mouse.wheel({ deltaY: 100 });
+  assert.strictEqual(await wheeled.$('#wheel-hint'), null, 'the hint came back');
+  const last = (await wheeled.evaluate(() => window.wheels)).slice(-3);
+  assert.deepStrictEqual(last, [[false, false], [false, false], [false, false]], 'a plain wheel was kept from the page');
+  assert.ok(steps > 0);
+  await wheeled.close();
+  await pressed.close();
+});
+
+test('one frame per animation frame: for a burst of events, and for an older link of many commands', { timeout: 180000 }, async () => {
+  const drawn = [];
+  for (const query of ['', '&keys=6cmuuuddd5m4c2uu6dcm1m3u', '&rng=99&level=5&h=1.4&mountain=0&colours=1&view=33,57,-9,-8.5&pointer=4,2']) {
+    const page = await openPage(session, '?seed=' + SEED + query);
+    await settle(page);
+    drawn.push(await page.evaluate(() => window.terrainPage.frames()));
+    await page.close();
+  }
+  assert.deepStrictEqual(drawn, [1, 1, 1], 'frames drawn by the opening of a page, an older link, a link');
+  // Twenty-four events in one task, so within one animation frame: keys, camera
+  // buttons (as assistive technology clicks them) and wheel turns.
+  const page = await openPage(session, '?seed=' + SEED);
+  const burst = await page.evaluate(async () => {
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    await frame();
+    await frame();
+    const before = window.terrainPage.frames();
+    const canvas = document.getElementById('canvas');
+    for (let i = 0; i < 8; i++) {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'c' : String(1 + i / 2), bubbles: true, cancelable: true }));
+      document.querySelector('button[data-camera="turn-left"]').click();
+      canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: 100, ctrlKey: true, bubbles: true, cancelable: true }));
+    }
+    const during = window.terrainPage.frames();
+    await frame();
+    await frame();
+    return { during: during - before, after: window.terrainPage.frames() - before, state: window.terrainPage.state() };
+  });
+  assert.deepStrictEqual({ during: burst.during, after: burst.after, level: burst.state.level, azimuth: burst.state.azimuth,
+                           zoom: burst.state.zoom }, { during: 0, after: 1, level: 4, azimuth: 54, zoom: -15 });
+  await page.close();
+});
+
 test('the link to this view is short and opens on the same picture', async () => {
   const page = await openPage(session, '?seed=' + SEED);
   for (const k of ['4', 'ArrowUp', 'm', 'c', '2', 'ArrowDown', 'ArrowDown', 'ArrowDown', '5']) await page.keyboard.press(k);
@@ -290,6 +452,35 @@ test('bad link values get a message and none of them is acted on', async () => {
   assert.strictEqual(parsed.status, -1);
   assert.match(parsed.problem, /more than the 20000 command letters/);
   await page.close();
+});
+
+test('after Stop, on a phone and a desktop, "Start again from this view" is on the screen and has the focus', { timeout: 180000 }, async () => {
+  const where = [];
+  for (const [viewport, how] of [[{ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'q'],
+                                 [{ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 'tap'],
+                                 [{ width: 1366, height: 768 }, 'click'], [{ width: 320, height: 568 }, 'q']]) {
+    const page = await openPage(session, '?seed=' + SEED, viewport);
+    if (how === 'q') {
+      await page.keyboard.press('q');
+    } else {
+      for (const b of ['#quit', '#quit-yes']) {
+        await page.$eval(b, (e) => e.scrollIntoView({ block: 'center' }));
+        const r = await page.$eval(b, (e) => { const q = e.getBoundingClientRect(); return { x: q.x + q.width / 2, y: q.y + q.height / 2 }; });
+        if (how === 'tap') await page.touchscreen.tap(r.x, r.y);
+        else await page.mouse.click(r.x, r.y);
+      }
+    }
+    await page.waitForFunction(() => window.terrainPage.stopped());
+    await settle(page);
+    where.push(await page.evaluate(() => {
+      const onScreen = (e) => { const r = e.getBoundingClientRect(); return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth && r.height > 0; };
+      return { focus: document.activeElement.id, box: onScreen(document.getElementById('stopped')),
+               again: onScreen(document.getElementById('again')) };
+    }));
+    await page.close();
+  }
+  const good = { focus: 'stopped', box: true, again: true };
+  assert.deepStrictEqual(where, [good, good, good, good]);
 });
 
 test('q stops at once: nothing answers, the view stays in the link, the browser has its keys back', async () => {

@@ -1,42 +1,47 @@
-// Takes the README's pictures of the page in headless chromium: the level-6
-// mountain with height colours of seed 1767225600 on a 1366 x 768 desktop, a
-// 390 x 844 phone and a 1180 x 820 tablet, into docs/ (the phone and tablet
-// at half their device pixels, 256 colours). Needs a built site
-// (web/build.sh --driver) and ImageMagick. Usage: node web/tools/screenshots.js
+// Takes the README's pictures of the page in headless chromium, into docs/:
+// the level-6 mountain with height colours at H 0.8, its buttons showing that
+// state, at 1366 x 768 (web-page.png), on a phone at 390 x 844 with the
+// controls scrolled into sight (web-phone.png) and on a tablet at 1180 x 820
+// (web-tablet.png); half the device pixels and 256 colours where the ratio is 2 or 3.
+// Usage: node web/tools/screenshots.js [DOCS_FOLDER]   (needs ImageMagick's convert)
 'use strict';
-const fs = require('fs');
-const os = require('os');
 const path = require('path');
+const os = require('os');
+const fs = require('fs');
 const { execFileSync } = require('child_process');
 const { startBrowser, openPage, settle } = require('../tests/browser.js');
 
-const DOCS = path.join(__dirname, '../../docs');
 const SHOTS = [
-  { file: 'web-page.png', viewport: { width: 1366, height: 768 }, clip: true },
-  { file: 'web-phone.png', viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true } },
-  { file: 'web-tablet.png', viewport: { width: 1180, height: 820, deviceScaleFactor: 2, hasTouch: true, isMobile: true } },
+  { file: 'web-page.png', viewport: { width: 1366, height: 768 }, scroll: null },
+  { file: 'web-phone.png', viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    scroll: '#commands' },
+  { file: 'web-tablet.png', viewport: { width: 1180, height: 820, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+    scroll: null },
 ];
 
 (async () => {
+  const docs = path.resolve(process.argv[2] || path.join(__dirname, '../../docs'));
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-shot-'));
   const session = await startBrowser();
   try {
-    for (const shot of SHOTS) {
-      const page = await openPage(session, '?seed=1767225600', shot.viewport);
-      for (const k of ['6', 'c']) await page.keyboard.press(k);
-      await page.evaluate(() => document.activeElement.blur());
+    for (const { file, viewport, scroll } of SHOTS) {
+      const page = await openPage(session, '?seed=1767225600', viewport);
+      for (const k of ['6', 'c', 'ArrowUp']) await page.keyboard.press(k);
+      await page.evaluate((selector) => {
+        document.activeElement.blur();
+        if (selector) document.querySelector(selector).scrollIntoView({ block: 'end' });
+      }, scroll);
       await settle(page);
-      const out = path.join(DOCS, shot.file);
-      if (shot.clip) {
-        await page.screenshot({ path: out, clip: { x: 0, y: 0, width: 1366, height: 768 } });
-      } else {
-        const full = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-shot-')), shot.file);
-        await page.screenshot({ path: full });
-        execFileSync('convert', [full, '-resize', '50%', '-strip', '-colors', '256', 'PNG8:' + out]);
-      }
-      console.log(`wrote ${out}`);
+      const full = path.join(work, file);
+      await page.screenshot({ path: full });
+      const args = (viewport.deviceScaleFactor || 1) > 1 ? ['-resize', '50%', '-colors', '256', '-strip'] : ['-strip'];
+      const out = path.join(docs, file);
+      execFileSync('convert', [full, ...args, ((viewport.deviceScaleFactor || 1) > 1 ? 'PNG8:' : '') + out]);
+      console.log(out);
       await page.close();
     }
   } finally {
     await session.close();
+    fs.rmSync(work, { recursive: true, force: true });
   }
 })().catch((e) => { console.error(e); process.exit(1); });
