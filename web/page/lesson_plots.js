@@ -144,7 +144,7 @@ export function bandOf(a, b, marks) {
 
 // Bars of counts over edges, each in its colour band, `width` px wide.
 export function histogramPlot(box, width, o) {
-  const W = Math.max(240, Math.floor(width)), H = plotHeight(W), L = 48, R = 14, T = 14, B = 44;
+  const W = Math.max(240, Math.floor(width)), H = plotHeight(W), L = 48, R = 14, T = 40, B = 44;
   const { edges, counts, marks } = o;
   const lo = edges[0], hi = edges[edges.length - 1];
   const top = Math.max(...counts);
@@ -165,7 +165,7 @@ export function histogramPlot(box, width, o) {
   const axes = svgEl('g', { stroke: 'currentColor', fill: 'none' });
   axes.append(svgEl('path', { d: `M${L},${T}V${H - B}H${W - R}` }));
   svg.append(axes);
-  const labels = [plotLabel(L - 5, T + 10, 'end', String(top)), plotLabel(L - 5, H - B, 'end', '0'),
+  const labels = [plotLabel(L - 5, T + 6, 'end', String(top)), plotLabel(L - 5, H - B, 'end', '0'),
                   plotLabel(L, H - B + 17, 'middle', String(lo)), plotLabel(W - R, H - B + 17, 'end', String(hi)),
                   plotLabel((L + W - R) / 2, H - 5, 'middle', 'height z')];
   const names = ['brown | green', 'green | white'];
@@ -173,7 +173,8 @@ export function histogramPlot(box, width, o) {
     if (m <= lo || m >= hi) return;
     svg.append(svgEl('path', { d: `M${x(m)},${T}V${H - B}`, stroke: 'currentColor', 'stroke-dasharray': '3 3' }));
     const right = x(m) > (L + W - R) / 2;   // labels right of the middle end at their line
-    labels.push(plotLabel(x(m) + (right ? -4 : 4), T + 12 + 15 * i, right ? 'end' : 'start', `${m} ${names[i]}`));
+    // In the top margin, off the drawing, so they are read on the page's own background.
+    labels.push(plotLabel(x(m) + (right ? -4 : 4), 14 + 15 * i, right ? 'end' : 'start', `${m} ${names[i]}`));
   });
   const frame = el('div', { class: 'plot-frame' });
   frame.style.width = W + 'px';
