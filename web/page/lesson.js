@@ -382,7 +382,8 @@ function build(section) {
   ui.spectrumText = el('p', { id: 'lesson-spectrum-slope' });
   ui.mountainNote = el('div', { id: 'lesson-mountain', class: 'lesson-note' });
   ui.mountainNote.append(el('p', {}, 'In mountain mode the cone\'s steady rise adds to every height difference, ' +
-    'and its pull shrinks the fractal\'s own offsets. So the slopes here measure the cone as much as H.'));
+    'and the pull onto it leaves each vertex the cone plus an error of its own. So the slopes here measure ' +
+    'the cone and those errors as much as H.'));
   ui.landscape = button('Measure it as a landscape');
   ui.landscape.id = 'lesson-landscape';
   ui.mountainNote.append(el('p', { class: 'actions' }));

@@ -25,7 +25,7 @@ const SHOTS = [
       const page = await openPage(session, LINK, viewport);
       await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true',
                                  { timeout: 20000 });
-      await page.$eval('#lesson-compare', (e) => e.scrollIntoView({ block: 'start' }));
+      await page.$eval('#lesson-compare-grid', (e) => e.scrollIntoView({ block: 'start' }));
       await page.evaluate(() => document.activeElement.blur());
       await settle(page);
       const full = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-shot-')), file);
