@@ -50,6 +50,13 @@ function stepName(k) {
   return 'after the pull onto the cone';
 }
 
+// The step in the table's narrow column.
+function shortName(k) {
+  if (k === 0) return 'start';
+  if (k <= stats.level) return `pass\u00a0${k}`;
+  return 'cone';
+}
+
 function stepLabel(k) {
   const live = k === lastStep() ? ' (the terrain on screen)' : '';
   return `Step ${k + 1} of ${stepCount()}: ${stepName(k)}${live}`;
@@ -77,7 +84,7 @@ function fillSteps() {
     const tr = el('tr');
     const th = el('th', { scope: 'row' });
     th.append(el('span', { class: 'lesson-marker', 'aria-hidden': 'true' }), String(k + 1));
-    tr.append(th, el('td', {}, stepName(k)));
+    tr.append(th, el('td', {}, shortName(k)));
     if (k === 0) {
       tr.append(el('td', {}, '—'), el('td', {}, '0'), el('td', {}, '—'));
     } else if (k <= stats.level) {

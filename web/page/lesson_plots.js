@@ -39,16 +39,19 @@ function plotLabel(x, y, anchor, text, upright = false) {
 // Height for a plot `width` px wide: a little flatter than square.
 export function plotHeight(width) { return Math.round(Math.max(190, Math.min(300, width * 0.68))); }
 
+// Ticks at 1, 2 and 5 times the powers of ten within [lo, hi]; where those
+// are too many for the height, the powers of ten alone, then every other one.
 function logTicks(lo, hi) {
   const ticks = [];
   for (let e = Math.floor(Math.log10(lo)); e <= Math.ceil(Math.log10(hi)); e++) {
     for (const m of [1, 2, 5]) {
-      const v = m * 10 ** e;
-      if (v >= lo && v <= hi) ticks.push(v);
+      const v = Number((m * 10 ** e).toPrecision(1));
+      if (v >= lo && v <= hi) ticks.push({ v, m, e });
     }
   }
-  // Too many for the height: every third decade mark only.
-  return ticks.length > 7 ? ticks.filter((v) => String(v)[0] === '1') : ticks;
+  let shown = ticks.length > 7 ? ticks.filter((t) => t.m === 1) : ticks;
+  if (shown.length > 7) shown = shown.filter((t) => t.e % 2 === 0);
+  return shown.map((t) => t.v);
 }
 
 // A number as a tick label: powers of ten below 0.001 as 1e−5.
