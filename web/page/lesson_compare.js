@@ -62,6 +62,8 @@ function capture() {
   }
   lesson.drawCurrent();
   for (const u of urls.splice(0)) URL.revokeObjectURL(u);
+  // A panel that had the keyboard focus hands it to its successor of the same H.
+  const focused = ui.grid.contains(document.activeElement) ? document.activeElement.dataset.h : null;
   ui.grid.replaceChildren();
   ui.grid.style.setProperty('--panels', String(hs.length));
   ui.section.dataset.ready = 'false';
@@ -82,6 +84,7 @@ function capture() {
     button.append(img, label);
     button.addEventListener('click', () => choose(shot.h));
     ui.grid.append(button);
+    if (focused === button.dataset.h) button.focus({ preventScroll: true });
     shot.canvas.toBlob((blob) => {
       if (!blob) return;
       const url = URL.createObjectURL(blob);

@@ -149,6 +149,15 @@ test('choosing a panel sets that terrain as its link does; u from there synthesi
   const now = await panels(page);
   assert.deepStrictEqual(now.filter((p) => p.current).map((p) => p.h), ['1.4000001']);
   assert.match(await page.$eval('#lesson-compare-note', (e) => e.textContent), /u and d .* synthesize anew/);
+  // By keyboard: Enter on a panel chooses it, and the focus stays on that H's panel as the panels are redrawn.
+  await page.focus('.compare-panel[data-h="0.6"]');
+  await page.keyboard.press('Enter');
+  await ready(page);
+  assert.deepStrictEqual(await state(page), before);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.h), '0.6');
+  await page.click('.compare-panel[data-h="1.4000001"]');
+  await ready(page);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.h), '1.4000001');
   // The viewer's own u: the next H from the stream where it is now, other hills.
   await page.focus('#canvas');
   await page.keyboard.press('ArrowUp');
