@@ -285,15 +285,15 @@ int main(int argc, char **argv)
         std::string value;
         std::size_t eq = arg.find('=');
         std::string name = arg.substr(0, eq);
-        const char **slot = name == "--link"       ? &link
-                            : name == "--seed"     ? &seedText
-                            : name == "--keys"     ? &keys
-                            : name == "--format"   ? &format
-                            : name == "--output"   ? &output
-                            : name == "--width-mm" ? &widthText
-                            : name == "--base-mm"  ? &baseText
+        const char **slot = name == "--link"      ? &link
+                            : name == "--seed"      ? &seedText
+                            : name == "--keys"      ? &keys
+                            : name == "--format"    ? &format
+                            : name == "--output"    ? &output
+                            : name == "--width-mm"  ? &widthText
+                            : name == "--base-mm"   ? &baseText
                             : name == "--compare-h" ? &compareText
-                                                   : nullptr;
+                                                    : nullptr;
         if (!slot)
             usageError("unknown option " + arg);
         if (*slot)
