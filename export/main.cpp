@@ -2,6 +2,7 @@
 // by seed and keys, as a 16-bit PNG, .r16 + .json, OBJ (+ .mtl) and STL.
 // Every file goes to a temporary name beside it and is renamed only once all are written.
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "export/export.h"
+#include "input/commands.h"
 #include "lesson/lesson.h"
 #include "terrain/terrain.h"
 
@@ -25,7 +27,7 @@
 static const char *const USAGE =
     "Usage: terrain-export (--link URL | --seed N [--keys LETTERS]) [--format png|r16|obj|stl|all]\n"
     "                      [--output PATH] [--width-mm MM] [--base-mm MM]\n"
-    "       terrain-export (--link URL | --seed N [--keys LETTERS]) --stats\n"
+    "       terrain-export (--link URL | --seed N [--keys LETTERS]) --stats [--compare-h H,H,...]\n"
     "Writes the terrain the viewer shows for a link (either form) or for a seed and\n"
     "the command letters typed since the start (1-6 level, c colours, m mode,\n"
     "u and d roughness up and down).\n"
@@ -36,6 +38,9 @@ static const char *const USAGE =
     "  --width-mm MM  the solid's width across x and y, 0 < MM <= 10000 (default 100)\n"
     "  --base-mm MM   the solid's base under the lowest point, 0 < MM <= 1000 (default 5)\n"
     "  --stats        print the synthesis passes' statistics as JSON; writes no file\n"
+    "  --compare-h L  with --stats: a JSON list, one object per H of the list, each\n"
+    "                 the statistics of the same random stream state at that H;\n"
+    "                 H is one the keys reach from 0.6: 0.2, 0.4, ..., 1.8\n"
     "  --help, --version\n";
 
 static const char *programName = "terrain-export";
@@ -44,6 +49,35 @@ static const char *programName = "terrain-export";
 {
     std::fprintf(stderr, "%s: %s\n(terrain-export --help shows the options)\n", programName, message.c_str());
     std::exit(2);
+}
+
+// The comma-separated H list of --compare-h, each read as the reachable H it
+// names (with one decimal, or in full as the float the keys give).
+static std::vector<float> readCompareH(const char *text)
+{
+    const float *reach = nullptr;
+    int count = reachableHValues(&reach);
+    std::vector<float> list;
+    std::string all = text;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = all.find(',', start);
+        std::string item = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        char *end = nullptr;
+        double v = std::strtod(item.c_str(), &end);
+        int found = -1;
+        if (!item.empty() && *end == 0 && ((item[0] >= '0' && item[0] <= '9') || item[0] == '.'))
+            for (int j = 0; j < count; j++)
+                if (std::fabs(v - reach[j]) < 5e-7)
+                    found = j;
+        if (found < 0)
+            usageError("--compare-h: \"" + item + "\" is not an H the keys reach from 0.6 (0.2, 0.4, ..., 1.8)");
+        list.push_back(reach[found]);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return list;
 }
 
 static bool readPositive(const char *text, double most, double *value)
@@ -212,7 +246,7 @@ static std::string baseName(const std::string &path)
 int main(int argc, char **argv)
 {
     const char *link = nullptr, *seedText = nullptr, *keys = nullptr, *format = nullptr, *output = nullptr;
-    const char *widthText = nullptr, *baseText = nullptr;
+    const char *widthText = nullptr, *baseText = nullptr, *compareText = nullptr;
     bool stats = false;
     for (int k = 1; k < argc; k++) {
         std::string arg = argv[k];
@@ -231,14 +265,15 @@ int main(int argc, char **argv)
         std::string value;
         std::size_t eq = arg.find('=');
         std::string name = arg.substr(0, eq);
-        const char **slot = name == "--link"       ? &link
-                            : name == "--seed"     ? &seedText
-                            : name == "--keys"     ? &keys
-                            : name == "--format"   ? &format
-                            : name == "--output"   ? &output
-                            : name == "--width-mm" ? &widthText
-                            : name == "--base-mm"  ? &baseText
-                                                   : nullptr;
+        const char **slot = name == "--link"      ? &link
+                            : name == "--seed"      ? &seedText
+                            : name == "--keys"      ? &keys
+                            : name == "--format"    ? &format
+                            : name == "--output"    ? &output
+                            : name == "--width-mm"  ? &widthText
+                            : name == "--base-mm"   ? &baseText
+                            : name == "--compare-h" ? &compareText
+                                                    : nullptr;
         if (!slot)
             usageError("unknown option " + arg);
         if (*slot)
@@ -258,6 +293,11 @@ int main(int argc, char **argv)
         usageError(keys ? "--keys needs --seed" : "name the terrain with --link URL or --seed N");
     if (stats && (format || output || widthText || baseText))
         usageError("--stats prints to standard output and takes no --format, --output, --width-mm or --base-mm");
+    if (compareText && !stats)
+        usageError("--compare-h compares statistics and needs --stats");
+    std::vector<float> compare;
+    if (compareText)
+        compare = readCompareH(compareText);
     std::string kind = format ? format : "all";
     if (kind != "png" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "all")
         usageError("unknown format \"" + kind + "\" (formats: png, r16, obj, stl, all)");
@@ -288,6 +328,19 @@ int main(int argc, char **argv)
             usageError(error);
     }
 
+    if (stats && compareText) {
+        static char json[LESSON_JSON_CAPACITY];
+        std::printf("[\n");
+        for (std::size_t i = 0; i < compare.size(); i++) {
+            if (formatStatsJson(json, LESSON_JSON_CAPACITY, t.seed, t.rng, t.level, compare[i], t.mountain) < 0) {
+                std::fprintf(stderr, "%s: the statistics do not fit their buffer\n", programName);
+                return 1;
+            }
+            std::printf("%s%s\n", json, i + 1 < compare.size() ? "," : "");
+        }
+        std::printf("]\n");
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     if (stats) {
         static char json[LESSON_JSON_CAPACITY];
         if (formatStatsJson(json, LESSON_JSON_CAPACITY, t.seed, t.rng, t.level, t.h, t.mountain) < 0) {

@@ -11,7 +11,7 @@ bool hStepAccepted(float h, float delta)
     return sum > 0.01 && t < 1.99;
 }
 
-bool hReachable(float h)
+int reachableHValues(const float **values)
 {
     // The walk from 0.6 by +-0.2 steps: nine floats, 0.2 to 1.8; a step back
     // need not land on the float it came from, so every one reached is tried.
@@ -31,9 +31,23 @@ bool hReachable(float h)
                 if (!seen && count < 32)
                     reached[count++] = s.hValue;
             }
+        for (int i = 1; i < count; i++)   // lowest first
+            for (int k = i; k > 0 && reached[k] < reached[k - 1]; k--) {
+                float t = reached[k];
+                reached[k] = reached[k - 1];
+                reached[k - 1] = t;
+            }
     }
+    *values = reached;
+    return count;
+}
+
+bool hReachable(float h)
+{
+    const float *values = nullptr;
+    int count = reachableHValues(&values);
     for (int k = 0; k < count; k++)
-        if (reached[k] == h)
+        if (values[k] == h)
             return true;
     return false;
 }

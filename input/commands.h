@@ -10,7 +10,11 @@
 // 0.01 and its float rounding must stay below 1.99.
 bool hStepAccepted(float h, float delta);
 
-// Whether h is one of the floats the arrow keys reach from the start's 0.6.
+// The floats the arrow keys reach from the start's 0.6, lowest first, into
+// *values (a table of this module's); returns how many: nine, 0.2 to 1.8.
+int reachableHValues(const float **values);
+
+// Whether h is one of them.
 bool hReachable(float h);
 
 // H + delta into s (one float rounding of the double sum) unless refused;

@@ -106,6 +106,19 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
         putDouble(st.slope);
     else
         put("null");
+    put(",\"spectrum\":[");
+    for (int i = 0; i < st.ringCount; i++) {
+        put(i ? ",{\"k\":" : "{\"k\":");
+        putInt(st.waves[i]);
+        put(",\"p\":");
+        putDouble(st.power[i]);
+        put("}");
+    }
+    put("],\"spectrumSlope\":");
+    if (st.hasSpectrumSlope)
+        putDouble(st.spectrumSlope);
+    else
+        put("null");
     // The drawing's colour thresholds: brown below 0.5, white above 1.7.
     put(",\"histogram\":{\"marks\":[0.5,1.7],\"edges\":[");
     for (int i = 0; i <= st.binCount; i++) {

@@ -14,6 +14,9 @@ constexpr int LESSON_JSON_CAPACITY = 8192;
 // Histogram bins at most; edges are tenths, 0.5 and 1.7 always among them.
 constexpr int LESSON_MAX_BINS = 40;
 
+// Rings of the power spectrum at most: wave numbers 1..32 on the level-6 lattice.
+constexpr int LESSON_MAX_RINGS = 32;
+
 // One subdivision pass k: the float spread it used, how many offsets it drew
 // and their root mean square (stored height minus the float average, in double).
 struct LessonPass {
@@ -38,6 +41,11 @@ struct LessonStats {
     int binCount;               // 1..LESSON_MAX_BINS
     double edges[LESSON_MAX_BINS + 1];   // increasing; bin i is [edges[i], edges[i+1])
     int counts[LESSON_MAX_BINS];         // lattice vertices per bin; sum (2^L+1)^2
+    int ringCount;                       // n / 2 for the n = 2^L side of the lattice less its last row and column
+    int waves[LESSON_MAX_RINGS];         // waves[i] = i + 1, cycles across the grid
+    double power[LESSON_MAX_RINGS];      // mean |F|^2 / n^4 over ring i of the mean-free heights' DFT
+    int hasSpectrumSlope;                // 0 at level 1 (one ring), else 1
+    double spectrumSlope;                // least-squares slope of ln P against ln k; the rule: -(H + 2)
 };
 
 // Steps of the lesson: the flat start, one per pass, then the cone in mountain mode.
@@ -45,7 +53,7 @@ int lessonStepCount(int level, int mountain);
 
 // Level whose lattice a step is drawn on: 0 for the start (one cell), k after pass k,
 // the level itself for the shaping step.
-int lessonStepLevel(int level, int mountain, int step);
+int lessonStepLevel(int level, int step);
 
 // The grid after step 0..lessonStepCount-1 of the synthesis from rngState, into the
 // lesson's own buffer; heightGrid and the random state are left as they were.
@@ -56,6 +64,10 @@ const Point3 (*lessonGrid())[GRID_N];
 
 // Exchanges heightGrid and the lesson's buffer vertex by vertex; a second call undoes it.
 void swapLessonGrid();
+
+// The power spectrum of the level's lattice heights on g (its last row and
+// column dropped, the mean removed) into st's ring fields and spectrum slope.
+void measureSpectrum(const Point3 (*g)[GRID_N], int level, LessonStats *st);
 
 // Computes the stats of the terrain from (rngState, level 1..6, h, mountain 0/1);
 // heightGrid and the random state are left as they were. The record is static.

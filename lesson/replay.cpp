@@ -12,7 +12,7 @@ int lessonStepCount(int level, int mountain)
     return level + 1 + (mountain ? 1 : 0);
 }
 
-int lessonStepLevel(int level, int /*mountain*/, int step)
+int lessonStepLevel(int level, int step)
 {
     if (step < 0)
         return 0;

@@ -1,6 +1,7 @@
 // What the lesson measures on a terrain: each pass's spread, offset count and
 // rms, the structure function S(r) over lags of whole lattice steps with its
-// log-log slope, the cone's residual, and a histogram of the lattice heights.
+// log-log slope, the cone's residual, a histogram of the lattice heights and
+// their power spectrum.
 #include "lesson/lesson.h"
 
 #include <cmath>
@@ -161,5 +162,6 @@ const LessonStats &computeLessonStats(std::uint32_t rngState, int level, float h
         stats.shapingRms = std::sqrt(sum / stats.shapingCount);
     }
     histogram(g, s);
+    measureSpectrum(g, level, &stats);
     return stats;
 }

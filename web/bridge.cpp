@@ -158,4 +158,21 @@ EMSCRIPTEN_KEEPALIVE const char *webFormatLink(std::uint32_t seed, std::uint32_t
         out[0] = '\0';
     return out;
 }
+
+// The shortest text that reads back as the float h (as links print H), NUL-terminated.
+EMSCRIPTEN_KEEPALIVE const char *webFormatH(float h)
+{
+    static char out[32];
+    formatH(out, sizeof out, h);
+    return out;
+}
+
+// The k-th (0-based) of the H values the keys reach from the start's, ascending;
+// 0 past the last.
+EMSCRIPTEN_KEEPALIVE float webReachableH(int k)
+{
+    const float *values = nullptr;
+    int n = reachableHValues(&values);
+    return k >= 0 && k < n ? values[k] : 0.0f;
+}
 }

@@ -16,24 +16,29 @@ static int stepLevel = 0;     // lattice the chosen step is drawn on
 static int stepOutlined = 1;  // passes are landscapes: drawn with their cell outlines
 
 extern "C" {
-// NUL-terminated JSON of formatStatsJson for the terrain of (rng, level, h, mountain);
-// empty if it did not fit (it always does).
-EMSCRIPTEN_KEEPALIVE const char *webLessonStats(std::uint32_t seed, std::uint32_t rng, int level, float h,
-                                                int mountain)
+// NUL-terminated JSON of formatStatsJson for the terrain on screen made again at
+// H h (0.01..1.99) from the stream state it came from; empty if it did not fit (it always does).
+EMSCRIPTEN_KEEPALIVE const char *webLessonStats(float h)
 {
-    if (formatStatsJson(statsText, sizeof statsText, seed, rng, level, h, mountain) < 0)
+    if (formatStatsJson(statsText, sizeof statsText, origin.seed, origin.rng, viewer.detailLevel, h, viewer.mountainMode) < 0)
         statsText[0] = '\0';
     return statsText;
 }
 
-// Chooses step 0..lessonStepCount-1 of that terrain's synthesis for webLessonDisplay;
-// returns the level of the lattice it is drawn on.
-EMSCRIPTEN_KEEPALIVE int webLessonStep(std::uint32_t rng, int level, float h, int mountain, int step)
+// Chooses step 0..lessonStepCount-1 of the terrain on screen's synthesis at H h, from
+// the stream state it came from, for webLessonDisplay; returns the level of the lattice it is drawn on.
+EMSCRIPTEN_KEEPALIVE int webLessonStep(float h, int step)
 {
-    replayLessonStep(rng, level, h, mountain, step);
-    stepLevel = lessonStepLevel(level, mountain, step);
-    stepOutlined = !(mountain && step > level);
+    replayLessonStep(origin.rng, viewer.detailLevel, h, viewer.mountainMode, step);
+    stepLevel = lessonStepLevel(viewer.detailLevel, step);
+    stepOutlined = !(viewer.mountainMode && step > viewer.detailLevel);
     return stepLevel;
+}
+
+// The number of steps of the terrain on screen's synthesis: its passes, their start and the cone's pull.
+EMSCRIPTEN_KEEPALIVE int webLessonStepCount(void)
+{
+    return lessonStepCount(viewer.detailLevel, viewer.mountainMode);
 }
 
 // One frame of the chosen step, exactly as the viewer's display makes one,

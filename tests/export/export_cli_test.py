@@ -180,6 +180,48 @@ class Files(unittest.TestCase):
             self.assertEqual(by_link.stdout, by_keys.stdout)
             self.assertEqual(os.listdir(folder), [])
 
+    def test_compare_h_gives_each_h_on_the_same_stream_state(self):
+        # (keys, the H list as typed, the floats the keys give for it)
+        reach = {}
+        h = f32(0.6)
+        for _ in range(4):
+            reach[round(h, 1)] = h
+            h = f32(h - f32(0.2))
+        h = f32(0.6)
+        for _ in range(7):
+            reach[round(h, 1)] = h
+            h = f32(h + f32(0.2))
+        cases = [("5", "0.2,0.6,1.0,1.4,1.8", [0.2, 0.6, 1.0, 1.4, 1.8]),
+                 ("3mdd", "1.4000001,0.2,0.4,1.8000002", [1.4, 0.2, 0.4, 1.8]),
+                 ("6uu", "1,0.8", [1.0, 0.8])]
+        with tempfile.TemporaryDirectory() as folder:
+            for keys, text, named in cases:
+                with self.subTest(keys=keys):
+                    alone = json.loads(run(["--seed", "19", "--keys", keys, "--stats"], folder).stdout)
+                    out = run(["--seed", "19", "--keys", keys, "--stats", "--compare-h", text], folder)
+                    self.assertEqual(out.returncode, 0, out.stderr)
+                    lines = out.stdout.splitlines()
+                    self.assertEqual((lines[0], lines[-1]), ("[", "]"))
+                    listed = json.loads(out.stdout)
+                    self.assertEqual([f32(d["h"]) for d in listed], [reach[n] for n in named])
+                    for line, doc, n in zip(lines[1:-1], listed, named):
+                        self.assertEqual((doc["rng"], doc["level"], doc["mountain"]),
+                                         (alone["rng"], alone["level"], alone["mountain"]))
+                        # Each is --stats of the short link with that H, to the byte.
+                        link = "?seed=19&rng=%d&level=%d&h=%s&mountain=%d&colours=0" % (
+                            alone["rng"], alone["level"], shortest(reach[n]), int(alone["mountain"]))
+                        by_link = run(["--link", link, "--stats"], folder).stdout
+                        self.assertEqual(line.rstrip(","), by_link.rstrip("\n"))
+                    # The H the keys left gives the terrain's own statistics.
+                    same = [d for d in listed if d["h"] == alone["h"]]
+                    self.assertTrue(same)
+                    self.assertTrue(all(d == alone for d in same))
+                    # Rougher H, steeper fall of the spectrum: the same hills, not new ones.
+                    by_h = sorted(listed, key=lambda d: d["h"])
+                    if len(by_h) > 2 and alone["level"] > 3:
+                        self.assertGreater(by_h[0]["spectrumSlope"], by_h[-1]["spectrumSlope"])
+            self.assertEqual(os.listdir(folder), [])
+
 
 def current_umask():
     mask = os.umask(0)
@@ -230,6 +272,13 @@ BAD = [
     (GOOD + ["--format", "obj", "--base-mm", "3"], "does not write"),
     (GOOD + ["--stats", "--format", "png"], "--stats"),
     (GOOD + ["--colour"], "unknown option --colour"),
+    (GOOD + ["--compare-h", "0.2,0.6"], "needs --stats"),
+    (GOOD + ["--stats", "--compare-h", "0.3"], '"0.3" is not an H the keys reach'),
+    (GOOD + ["--stats", "--compare-h", "0.2,2.0"], '"2.0" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "0.6,"], '"" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "0,0.6"], '"0" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "0.21"], '"0.21" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "-0.2"], '"-0.2" is not an H'),
     (GOOD + ["--output"], "needs a value"),
     (GOOD + ["--seed", "2"], "twice"),
     (["--link", "?seed=1", "--seed", "1"], "two ways"),

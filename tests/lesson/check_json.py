@@ -26,7 +26,7 @@ def main():
 
         level = doc['level']
         assert set(doc) == {'seed', 'rng', 'level', 'h', 'mountain', 'passes', 'shaping', 'structure',
-                            'slope', 'histogram'}, sorted(doc)
+                            'slope', 'spectrum', 'spectrumSlope', 'histogram'}, sorted(doc)
         assert doc['seed'] == 77 and isinstance(doc['mountain'], bool)
         # h and spreads read as floats: the double Python parses, narrowed, is the float.
         assert as_float(doc['h']) == float.fromhex(take()), (doc['h'])
@@ -48,6 +48,14 @@ def main():
             assert doc['shaping']['count'] == (2 ** level + 1) ** 2
         else:
             assert doc['shaping'] is None
+        rings = int(take())
+        assert [r['k'] for r in doc['spectrum']] == list(range(1, rings + 1))
+        assert rings == 2 ** (level - 1)
+        for r in doc['spectrum']:
+            assert r['p'] == float.fromhex(take()), r
+        spectrum_slope = float.fromhex(take())
+        assert (doc['spectrumSlope'] is None) == (level == 1)
+        assert doc['spectrumSlope'] is None or doc['spectrumSlope'] == spectrum_slope
         hist = doc['histogram']
         bins = int(take())
         assert hist['marks'] == [0.5, 1.7]

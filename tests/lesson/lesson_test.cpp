@@ -117,8 +117,8 @@ TEST_P(LessonCase, EveryStepIsTheRecordedGridAndTheLastIsTheTerrain)
         const Point3 (*g)[GRID_N] = lessonGrid();
         bool shaping = step > c.level;
         const Grid &want = shaping ? rec.shaped : rec.afterPass[step];
-        int s = 64 >> lessonStepLevel(c.level, c.mountain, step);
-        ASSERT_EQ(lessonStepLevel(c.level, c.mountain, step), shaping ? c.level : step);
+        int s = 64 >> lessonStepLevel(c.level, step);
+        ASSERT_EQ(lessonStepLevel(c.level, step), shaping ? c.level : step);
         for (int r = 0; r <= 64; r += s)
             for (int col = 0; col <= 64; col += s)
                 ASSERT_TRUE(sameBits(g[r][col], want[r][col]))
@@ -290,3 +290,68 @@ TEST(Lesson, MeanSlopeRisesWithH)
 }
 
 }  // namespace
+
+// The spectrum of heights whose power is known in closed form: a cosine of
+// (fx, fy) cycles across a level-6 lattice holds its variance 1/2 in the
+// ring of |f| and nothing elsewhere; on a coarser level only the lattice's
+// own vertices count.
+TEST(LessonSpectrum, ACosineLandsInItsOwnRingOnly)
+{
+    struct Wave {
+        int level, fx, fy;
+        int ring;         // k with k - 1/2 <= |f| < k + 1/2
+        int ringSize;     // wave vectors in that ring
+    };
+    // Ring 3 on 64 x 64: f^2 from 7 to 12, (±3, 0) (0, ±3) (±2, ±2) (±3, ±1) (±1, ±3): 16.
+    // Ring 1: f^2 1 or 2: 8. Ring 16 on 32 x 32 (n/2): f^2 241..272 within the -15..16 square.
+    const Wave waves[] = {{6, 3, 0, 3, 16}, {6, 2, 2, 3, 16}, {6, 1, 0, 1, 8}, {4, 0, 5, 5, 0}, {5, 16, 0, 16, 0}};
+    static Point3 g[GRID_N][GRID_N];
+    static LessonStats st;
+    for (const Wave &w : waves) {
+        SCOPED_TRACE(testing::Message() << "level " << w.level << " wave (" << w.fx << ", " << w.fy << ")");
+        int n = 1 << w.level, s = latticeStep(w.level);
+        for (int r = 0; r < GRID_N; r++)
+            for (int c = 0; c < GRID_N; c++) {
+                double phase = 2.0 * 3.14159265358979323846 * (static_cast<double>(w.fy) * (r / s) + static_cast<double>(w.fx) * (c / s)) / n;
+                g[r][c] = Point3{0, 0, (r % s || c % s) ? 9.0f : static_cast<float>(std::cos(phase))};
+            }
+        measureSpectrum(g, w.level, &st);
+        ASSERT_EQ(st.ringCount, n / 2);
+        int size = w.ringSize;
+        if (size == 0) {   // counted here, from the ring's rule
+            for (int a = 0; a < n; a++)
+                for (int b = 0; b < n; b++) {
+                    int fx = a <= n / 2 ? a : a - n, fy = b <= n / 2 ? b : b - n, f2 = fx * fx + fy * fy;
+                    size += f2 >= w.ring * w.ring - w.ring + 1 && f2 <= w.ring * w.ring + w.ring;
+                }
+        }
+        // At the Nyquist wave (16 of 32) the cosine is ±1, and all its variance 1 sits on one wave vector.
+        double variance = (w.fx == n / 2) ? 1.0 : 0.5;
+        for (int i = 0; i < st.ringCount; i++) {
+            EXPECT_EQ(st.waves[i], i + 1);
+            if (i + 1 == w.ring)
+                EXPECT_NEAR(st.power[i], variance / size, 1e-7 * variance / size);
+            else
+                EXPECT_LT(st.power[i], 1e-14);
+        }
+    }
+}
+
+TEST(LessonSpectrum, OneRingAtLevelOneAndTheSlopeFallsWithH)
+{
+    const LessonStats &one = computeLessonStats(12345u, 1, 0.6f, 0);
+    EXPECT_EQ(one.ringCount, 1);
+    EXPECT_EQ(one.hasSpectrumSlope, 0);
+    // The same stream state at rising H: the same hills, smoother, so a steeper fall every time.
+    for (std::uint32_t seed : {1u, 77u, 4294967295u}) {
+        double before = 0.0;
+        for (float h : {0.2f, 0.6f, 1.0f, 1.4f, 1.8f}) {
+            const LessonStats &st = computeLessonStats(seed, 6, h, 0);
+            ASSERT_EQ(st.hasSpectrumSlope, 1);
+            if (h > 0.2f) {
+                EXPECT_LT(st.spectrumSlope, before) << "seed " << seed << " H " << h;
+            }
+            before = st.spectrumSlope;
+        }
+    }
+}

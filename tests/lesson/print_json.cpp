@@ -24,6 +24,10 @@ int main(int argc, char **argv)
         for (int i = 0; i < level; i++)
             std::printf(" %a", st.structure[i]);
         std::printf(" %a %a", st.hasSlope ? st.slope : 0.0, st.shapingRms);
+        std::printf(" %d", st.ringCount);
+        for (int i = 0; i < st.ringCount; i++)
+            std::printf(" %a", st.power[i]);
+        std::printf(" %a", st.hasSpectrumSlope ? st.spectrumSlope : 0.0);
         std::printf(" %d", st.binCount);
         for (int i = 0; i <= st.binCount; i++)
             std::printf(" %a", st.edges[i]);

@@ -1,14 +1,19 @@
 // The "How it was made" panel: the current terrain's synthesis step by step on
 // the canvas (drawn by the wasm as the viewer draws), each pass's spread, count
-// and rms, S(r) on log-log axes against r^H, and a histogram of the heights.
-// Every number comes from the wasm's JSON, the text the command line prints.
+// and rms, S(r) and the power spectrum P(k) on log-log axes against the spread
+// rule, a histogram of the heights, and the same terrain at other H.
+// Every number comes from the wasm's JSON, the text the command line prints;
+// the page shows 3 or 4 significant figures and offers the JSON whole.
 import { el } from './dom.js';
+import { logLogPlot, histogramPlot, logFit } from './lesson_plots.js';
+import { buildCompare, setOpen as setCompareOpen, isOpen as compareOpen, compareChanged,
+         stopCompare } from './lesson_compare.js';
 
-const SVG = 'http://www.w3.org/2000/svg';
 const PLAY_EVERY_MS = 1000;
 
 let viewer = null;
 let stats = null;        // the parsed JSON of the terrain shown
+let statsText = '';      // that JSON as the wasm wrote it
 let terrainKey = '';     // rng, level, h, mountain of that terrain
 let step = 0;
 let open = false;
@@ -17,61 +22,32 @@ let stopped = false;
 const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 const ui = {};
 
-function svgEl(tag, attrs = {}, text) {
-  const e = document.createElementNS(SVG, tag);
-  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
-
-// A plot of W x H px whose SVG covers only the area inside the margins (left
-// L, right R, top T, bottom B), in the same coordinates, so that the labels
-// in the margins lie on the page, not on the drawing; axis ticks may reach
-// into the margins.
-function plotArea(W, H, L, R, T, B, titleId) {
-  const svg = svgEl('svg', { viewBox: `${L} ${T} ${W - L - R} ${H - T - B}`, width: W - L - R,
-                             height: H - T - B, role: 'img', 'aria-labelledby': titleId, class: 'lesson-plot' });
-  svg.style.left = L + 'px';
-  svg.style.top = T + 'px';
-  return svg;
-}
-
-function sizePlot(box, W, H) {
-  box.style.width = W + 'px';
-  box.style.height = H + 'px';
-}
-
-// A plot's label as page text over the SVG at its (x, y) baseline point, so
-// that it is styled and read like the page's other text: anchor 'start',
-// 'middle' or 'end'; `upright` turns it to run up the y axis.
-function plotLabel(x, y, anchor, text, upright = false) {
-  const span = el('span', { class: 'plot-label', 'aria-hidden': 'true' }, text);
-  span.style.left = x + 'px';
-  span.style.top = y + 'px';
-  const shift = { start: '0', middle: '-50%', end: '-100%' }[anchor];
-  span.style.transform = upright ? 'translate(-50%, -50%) rotate(-90deg)'
-                                 : `translate(${shift}, -80%)`;
-  return span;
-}
-
-function stepCount() { return stats.level + 1 + (stats.mountain ? 1 : 0); }
+let steps = 0;            // the synthesis's steps of that terrain, by the viewer's count
+function stepCount() { return steps; }
 function lastStep() { return stepCount() - 1; }
-const round = (x, digits = 3) => Number(x.toPrecision(digits)).toString();
-const fixed2 = (x) => x.toFixed(2);
-
-// The JSON of formatStatsJson for the terrain on screen, through the wasm.
-function readStats(s) {
-  const ptr = viewer.module._webLessonStats(s.seed >>> 0, s.rng >>> 0, s.level, s.h, s.mountain);
-  const heap = viewer.heapU8();
-  let end = ptr;
-  while (heap[end] !== 0) end++;
-  return JSON.parse(new TextDecoder().decode(heap.subarray(ptr, end)));
+// x to `digits` significant figures, as the page prints it (small ones as 1.234e−5).
+export function sig(x, digits = 4) {
+  if (x === 0) return '0';
+  const a = Math.abs(x);
+  if (a < 1e-3 || a >= 1e6) return x.toExponential(digits - 1).replace('e+', 'e').replace(/-/g, '−');
+  return Number(x.toPrecision(digits)).toString().replace('-', '−');
 }
+const round = (x) => sig(x, 3);
+
+// The JSON of the terrain on screen at H h (its own by default), as the command line prints it.
+const readStats = (h) => JSON.parse(viewer.lessonStats(h));
 
 function stepName(k) {
   if (k === 0) return 'the start: four corners at height 0';
   if (k <= stats.level) return `after pass ${k}`;
   return 'after the pull onto the cone';
+}
+
+// The step in the table's narrow column.
+function shortName(k) {
+  if (k === 0) return 'start';
+  if (k <= stats.level) return `pass\u00a0${k}`;
+  return 'cone';
 }
 
 function stepLabel(k) {
@@ -101,16 +77,16 @@ function fillSteps() {
     const tr = el('tr');
     const th = el('th', { scope: 'row' });
     th.append(el('span', { class: 'lesson-marker', 'aria-hidden': 'true' }), String(k + 1));
-    tr.append(th, el('td', {}, stepName(k)));
+    tr.append(th, el('td', {}, shortName(k)));
     if (k === 0) {
       tr.append(el('td', {}, '—'), el('td', {}, '0'), el('td', {}, '—'));
     } else if (k <= stats.level) {
       const p = stats.passes[k - 1];
-      tr.append(el('td', {}, String(p.spread)), el('td', {}, String(p.count)), el('td', {}, String(p.rms)));
+      tr.append(el('td', {}, sig(p.spread)), el('td', {}, String(p.count)), el('td', {}, sig(p.rms)));
     } else {
       const sh = stats.shaping;
       tr.append(el('td', {}, sh.spread.replace(' x ', ' × ')),
-                el('td', {}, String(sh.count)), el('td', {}, String(sh.rms)));
+                el('td', {}, String(sh.count)), el('td', {}, sig(sh.rms)));
     }
     body.append(tr);
   }
@@ -137,14 +113,25 @@ function showStep() {
     if (next) next.focus();
   }
   if (!open || stopped) return;
+  chooseDisplay();
+  viewer.redraw();
+}
+
+// The step shown into the lesson's buffer and the page's display set to draw it.
+function chooseDisplay() {
   if (step === lastStep()) {
     viewer.setDisplay(null);
   } else {
-    const s = viewer.state();
-    viewer.module._webLessonStep(s.rng >>> 0, s.level, s.h, s.mountain, step);
-    viewer.setDisplay(() => viewer.module._webLessonDisplay());
+    viewer.lessonStep(step);
+    viewer.setDisplay(() => viewer.lessonDraw());
   }
-  viewer.redraw();
+}
+
+// The picture of the step shown, drawn at once (after the comparison borrowed the canvas).
+function drawCurrent() {
+  chooseDisplay();
+  if (step === lastStep()) viewer.draw();
+  else viewer.lessonDraw();
 }
 
 function go(k) {
@@ -174,77 +161,49 @@ function play() {
   showStep();
 }
 
-// ---- roughness: S(r) on log-log axes ----
+// ---- roughness: S(r) and P(k) on log-log axes ----
 
-function logTicks(lo, hi) {
-  const ticks = [];
-  for (let e = Math.floor(Math.log10(lo)); e <= Math.ceil(Math.log10(hi)); e++) {
-    for (const m of [1, 2, 5]) {
-      const v = m * 10 ** e;
-      if (v >= lo && v <= hi) ticks.push(v);
-    }
-  }
-  return ticks;
+// Width for one plot: the figures sit side by side where two fit.
+function plotWidth(box) {
+  return Math.max(240, Math.min(box.clientWidth || 320, 560));
 }
 
 function drawStructure() {
-  const W = 320, H = 220, L = 56, R = 12, T = 12, B = 40;
   const pts = stats.structure;
   const h = stats.h;
   const s1 = pts[0].s;
-  const line = pts.map((p) => s1 * p.lag ** h);
-  const all = pts.map((p) => p.s).concat(line);
-  let lo = Math.min(...all), hi = Math.max(...all);
-  lo /= 1.25; hi *= 1.25;
+  const rule = (r) => s1 * r ** h;
+  const points = pts.map((p) => ({ x: p.lag, y: p.s }));
+  const fit = pts.length > 1 ? logFit(points) : null;
   const rMax = pts[pts.length - 1].lag;
-  const x = (r) => L + (rMax === 1 ? 0.5 : Math.log2(r) / Math.log2(rMax)) * (W - L - R);
-  const y = (s) => T + (Math.log(hi) - Math.log(s)) / (Math.log(hi) - Math.log(lo)) * (H - T - B);
-  const svg = plotArea(W, H, L, R, T, B, 'lesson-structure-title');
-  svg.append(svgEl('title', { id: 'lesson-structure-title' },
-    'S(r) against r on log-log axes, measured points and the line r to the power H; ' +
-    'the numbers are in the table below'));
-  const axes = svgEl('g', { stroke: 'currentColor', fill: 'none', 'stroke-width': 1 });
-  axes.append(svgEl('path', { d: `M${L},${T}V${H - B}H${W - R}` }));
-  svg.append(axes);
-  const labels = [];
-  for (const p of pts) {
-    labels.push(plotLabel(x(p.lag), H - B + 14, 'middle', String(p.lag)));
-  }
-  for (const v of logTicks(lo, hi)) {
-    labels.push(plotLabel(L - 4, y(v) + 4, 'end', String(v)));
-    axes.append(svgEl('path', { d: `M${L - 3},${y(v)}H${L}` }));
-  }
-  labels.push(plotLabel((L + W - R) / 2, H - 6, 'middle', 'lag r (lattice steps)'));
-  labels.push(plotLabel(12, (T + H - B) / 2, 'middle', 'S(r)', true));
-  if (pts.length > 1) {
-    svg.append(svgEl('path', { d: pts.map((p, i) => `${i ? 'L' : 'M'}${x(p.lag)},${y(line[i])}`).join(''),
-                               stroke: 'currentColor', 'stroke-dasharray': '5 4', fill: 'none' }));
-  }
-  const dots = svgEl('g', { fill: 'rgb(26, 160, 26)', stroke: 'currentColor' });
-  for (const p of pts) dots.append(svgEl('circle', { cx: x(p.lag), cy: y(p.s), r: 4 }));
-  svg.append(dots);
-  ui.structurePlot.replaceChildren(svg, ...labels);
-  sizePlot(ui.structurePlot, W, H);
+  logLogPlot(ui.structurePlot, plotWidth(ui.structureFigure), {
+    points, titleId: 'lesson-structure-title',
+    title: 'S(r) against r on log-log axes: the measured points, the fitted line and the line r to the power H ' +
+      'through S(1); the numbers are in the table below',
+    fit: fit ? (r) => Math.exp(fit.intercept) * r ** fit.slope : null, rule,
+    xTicks: pts.map((p) => p.lag), xLabel: 'lag r (lattice steps)', yLabel: 'S(r)',
+    legend: [fit ? `fitted, slope ${round(stats.slope)}` : '', `rule S(1) × r^H, slope ${round(h)}`],
+  });
 
   ui.structureBody.replaceChildren();
-  pts.forEach((p, i) => {
+  pts.forEach((p) => {
     const tr = el('tr');
-    tr.append(el('th', { scope: 'row' }, String(p.lag)), el('td', {}, String(p.s)), el('td', {}, String(line[i])));
+    tr.append(el('th', { scope: 'row' }, String(p.lag)), el('td', {}, sig(p.s)), el('td', {}, sig(rule(p.lag))));
     ui.structureBody.append(tr);
   });
 
   const r = `r = 1…${rMax}`;
+  ui.mountainNote.hidden = !stats.mountain;
   if (stats.slope === null) {
     ui.slope.textContent = `At level 1 there is one lag only (r = 1), so no slope to fit; the spread rule ` +
-      `gives ${fixed2(h)}. Choose level 2 or more.`;
-    ui.dimension.textContent = `The spread rule's fractal dimension: D = 3 − H/2 = ${fixed2(3 - h / 2)}.`;
+      `gives ${round(h)}. Choose level 2 or more.`;
+    ui.dimension.textContent = `The spread rule's fractal dimension: D = 3 − H/2 = ${round(3 - h / 2)}.`;
     return;
   }
   const m = stats.slope;
   let why;
   if (stats.mountain) {
-    why = 'In mountain mode the cone adds a steady rise, whose share of S(r) grows as r², and its pull ' +
-      'shrinks the fractal\'s own offsets, so the fit mixes the cone with the roughness.';
+    why = 'Here the cone is measured too (see below).';
   } else if (m < h) {
     why = `Measured below H: one ${2 ** stats.level + 1}-point grid with its corners held at 0 cannot let its ` +
       'widest lags grow freely, and the first passes drew only a handful of offsets.';
@@ -252,63 +211,102 @@ function drawStructure() {
     why = 'Measured above H: the creases midpoint displacement leaves along the early passes\' lines and ' +
       'the few lags of one finite grid move the fit; a single terrain varies by about ±0.1.';
   }
-  ui.slope.textContent = `Slope of log S against log r: measured ${fixed2(m)} over ${r}; the spread rule ` +
-    `gives ${fixed2(h)} (S(r) ∝ r^H, as each pass's spread shrinks ` +
+  ui.slope.textContent = `Slope of log S against log r: measured ${round(m)} over ${r}; the spread rule ` +
+    `gives ${round(h)} (S(r) ∝ r^H, as each pass's spread shrinks ` +
     `by 0.5^(H/2) while the lag halves). ${why}`;
-  ui.dimension.textContent = `Fractal dimension of the surface: D = 3 − slope/2 = ${fixed2(3 - m / 2)} ` +
-    `measured, against 3 − H/2 = ${fixed2(3 - h / 2)} from the spread rule.`;
+  ui.dimension.textContent = `Fractal dimension of the surface: D = 3 − slope/2 = ${round(3 - m / 2)} ` +
+    `measured, against 3 − H/2 = ${round(3 - h / 2)} from the spread rule.`;
+}
+
+function drawSpectrum() {
+  const pts = stats.spectrum;
+  const h = stats.h;
+  const want = -(h + 2);
+  const p1 = pts[0].p;
+  const rule = (k) => p1 * k ** want;
+  const points = pts.map((p) => ({ x: p.k, y: p.p }));
+  const fit = pts.length > 1 ? logFit(points) : null;
+  const n = 2 ** stats.level;
+  logLogPlot(ui.spectrumPlot, plotWidth(ui.spectrumFigure), {
+    points, titleId: 'lesson-spectrum-title',
+    title: 'The power spectrum P(k) against the wave number k on log-log axes: the measured rings, the fitted ' +
+      'line and the rule\'s line k to the power −(H + 2) through P(1); the numbers are in the table below',
+    fit: fit ? (k) => Math.exp(fit.intercept) * k ** fit.slope : null, rule,
+    xTicks: pts.map((p) => p.k).filter((k) => (k & (k - 1)) === 0 || k === pts.length),
+    xLabel: 'wave number k (cycles across)', yLabel: 'P(k)',
+    legend: [fit ? `fitted, slope ${round(stats.spectrumSlope)}` : '', `rule P(1) × k^−(H+2), slope ${round(want)}`],
+  });
+  ui.spectrumBody.replaceChildren();
+  pts.forEach((p) => {
+    const tr = el('tr');
+    tr.append(el('th', { scope: 'row' }, String(p.k)), el('td', {}, sig(p.p)), el('td', {}, sig(rule(p.k))));
+    ui.spectrumBody.append(tr);
+  });
+  ui.spectrumCaption.textContent = `P(k): the heights of the ${n} × ${n} lattice (its last row and column ` +
+    'dropped, the mean removed) through a 2-D Fourier transform, |F|² / n⁴ averaged over each ring of wave ' +
+    'vectors within ½ of k; and the rule\'s line through the measured P(1)';
+  if (stats.spectrumSlope === null) {
+    ui.spectrumText.textContent = 'At level 1 the 2 × 2 lattice has one ring only (k = 1): no slope to fit. ' +
+      `The rule gives ${round(want)}.`;
+    return;
+  }
+  const m = stats.spectrumSlope;
+  let why;
+  if (stats.mountain) why = 'Here the cone is measured too (see below).';
+  else if (Math.abs(m - want) < 0.15) why = 'They agree within what one terrain varies by.';
+  else if (m > want) {
+    why = 'Flatter than the rule: the grid does not wrap around at its edges, and the jump from one edge to ' +
+      'the other adds power falling only as k^−2 to every ring.';
+  } else {
+    why = 'Steeper than the rule: the few offsets of the first passes fill the lowest rings, and a single ' +
+      'terrain varies by about ±0.3.';
+  }
+  ui.spectrumText.textContent = `Slope of log P against log k: measured ${round(m)} over k = 1…${pts.length}; ` +
+    `the spread rule gives −(H + 2) = ${round(want)}, since S(r) ∝ r^H on a surface means P(k) ∝ k^−(H+2). ${why}`;
 }
 
 // ---- the height histogram ----
 
 function drawHistogram() {
-  const W = 320, H = 220, L = 44, R = 12, T = 32, B = 40;
   const { edges, counts, marks } = stats.histogram;
-  const lo = edges[0], hi = edges[edges.length - 1];
-  const top = Math.max(...counts);
-  const x = (v) => L + (v - lo) / (hi - lo) * (W - L - R);
-  const y = (c) => H - B - c / top * (H - T - B);
-  const svg = plotArea(W, H, L, R, T, B, 'lesson-histogram-title');
-  svg.append(svgEl('title', { id: 'lesson-histogram-title' },
-    'Histogram of the lattice heights with the colour thresholds 0.5 and 1.7 marked; ' +
-    'the numbers are in the table below'));
-  const bars = svgEl('g', { fill: 'rgb(26, 160, 26)', stroke: 'currentColor', 'stroke-width': 0.5 });
-  counts.forEach((c, i) => {
-    if (c > 0) {
-      bars.append(svgEl('rect', { x: x(edges[i]), y: y(c), width: x(edges[i + 1]) - x(edges[i]),
-                                  height: H - B - y(c) }));
-    }
+  histogramPlot(ui.histogramPlot, plotWidth(ui.histogramFigure), {
+    edges, counts, marks, titleId: 'lesson-histogram-title',
+    title: 'Histogram of the lattice heights, each bar in the colour band of its heights, with the colour ' +
+      'thresholds 0.5 and 1.7 marked; the numbers are in the table below',
   });
-  svg.append(bars);
-  const axes = svgEl('g', { stroke: 'currentColor', fill: 'none' });
-  axes.append(svgEl('path', { d: `M${L},${T}V${H - B}H${W - R}` }));
-  svg.append(axes);
-  const labels = [];
-  labels.push(plotLabel(L - 4, T + 8, 'end', String(top)));
-  labels.push(plotLabel(L - 4, H - B, 'end', '0'));
-  labels.push(plotLabel(L, H - B + 14, 'middle', String(lo)));
-  labels.push(plotLabel(W - R, H - B + 14, 'middle', String(hi)));
-  labels.push(plotLabel((L + W - R) / 2, H - 6, 'middle', 'height z'));
-  const names = ['brown | green', 'green | white'];
-  marks.forEach((m, i) => {
-    if (m < lo || m > hi) return;
-    svg.append(svgEl('path', { d: `M${x(m)},${T}V${H - B}`, stroke: 'currentColor', 'stroke-dasharray': '3 3' }));
-    const right = x(m) > (L + W - R) / 2;   // labels right of the middle end at their line
-    labels.push(plotLabel(x(m) + (right ? -3 : 3), 11 + 12 * i, right ? 'end' : 'start', `${m} ${names[i]}`));
-  });
-  ui.histogramPlot.replaceChildren(svg, ...labels);
-  sizePlot(ui.histogramPlot, W, H);
-
   ui.histogramBody.replaceChildren();
   counts.forEach((c, i) => {
     const tr = el('tr');
-    tr.append(el('td', {}, String(edges[i])), el('td', {}, String(edges[i + 1])), el('td', {}, String(c)));
+    tr.append(el('td', {}, sig(edges[i])), el('td', {}, sig(edges[i + 1])), el('td', {}, String(c)));
     ui.histogramBody.append(tr);
   });
   const n = counts.reduce((a, b) => a + b, 0);
   ui.histogramCaption.textContent = `Heights of the ${n} lattice vertices: vertices per bin, each bin from ` +
     'its lower edge up to, not including, its upper edge (cells are coloured by their highest corner: ' +
     'brown below 0.5, white above 1.7)';
+}
+
+function drawPlots() {
+  drawStructure();
+  drawSpectrum();
+  drawHistogram();
+}
+
+// ---- the statistics as a file ----
+
+function downloadName() {
+  const s = viewer.state();
+  return `terrain-seed${s.seed}-L${s.level}-H${viewer.formatH(s.h)}-${s.mountain ? 'mountain' : 'landscape'}-stats.json`;
+}
+
+// The file is what `terrain-export --link <the page's link> --stats` prints.
+function downloadStats() {
+  const url = URL.createObjectURL(new Blob([statsText + '\n'], { type: 'application/json' }));
+  const a = el('a', { href: url, download: downloadName() });
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
 // ---- the panel ----
@@ -357,30 +355,60 @@ function build(section) {
     'Play is off: this system asks for reduced motion. Step with Forward and Back.');
   ui.label = el('p', { id: 'lesson-step', 'aria-live': 'polite' });
   ui.detail = el('p', { id: 'lesson-detail' });
+  const compare = buildCompare(viewer, { readStats, drawCurrent, sig,
+                                                 showTerrain: () => { pause(); go(lastStep()); } });
+  ui.compareToggle = compare.toggle;
+  const views = el('p', { class: 'actions' });
+  ui.download = button('Download statistics (JSON)');
+  ui.download.id = 'lesson-download';
+  views.append(compare.toggle, ui.download);
   const steps = table('The synthesis step by step: the spread of each pass\'s offsets, how many it drew, ' +
                       'and their root mean square', ['Step', 'What', 'Spread', 'Offsets', 'RMS']);
   steps.t.id = 'lesson-steps';
   ui.stepBody = steps.body;
 
   const rough = el('h3', { id: 'lesson-roughness' }, 'Roughness against H');
-  ui.structurePlot = el('div', { id: 'lesson-structure-plot' });
+  const figures = el('div', { class: 'lesson-figures' });
+  ui.structureFigure = el('div', { class: 'lesson-figure' });
+  ui.structurePlot = el('div', { id: 'lesson-structure-plot', class: 'lesson-plot-box' });
+  ui.spectrumFigure = el('div', { class: 'lesson-figure' });
+  ui.spectrumPlot = el('div', { id: 'lesson-spectrum-plot', class: 'lesson-plot-box' });
+  ui.structureFigure.append(el('p', { class: 'figure-title' }, 'Structure function S(r)'), ui.structurePlot);
+  ui.spectrumFigure.append(el('p', { class: 'figure-title' }, 'Power spectrum P(k)'), ui.spectrumPlot);
+  figures.append(ui.structureFigure, ui.spectrumFigure);
   ui.slope = el('p', { id: 'lesson-slope' });
   ui.dimension = el('p', { id: 'lesson-dimension' });
+  ui.spectrumText = el('p', { id: 'lesson-spectrum-slope' });
+  ui.mountainNote = el('div', { id: 'lesson-mountain', class: 'lesson-note' });
+  ui.mountainNote.append(el('p', {}, 'In mountain mode the cone\'s steady rise adds to every height difference, ' +
+    'and the pull onto it leaves each vertex the cone plus an error of its own. So the slopes here measure ' +
+    'the cone and those errors as much as H.'));
+  ui.landscape = button('Measure it as a landscape');
+  ui.landscape.id = 'lesson-landscape';
+  ui.mountainNote.append(el('p', { class: 'actions' }));
+  ui.mountainNote.lastChild.append(ui.landscape);
   const structure = table('S(r), the mean of (z(p + r) − z(p))² over all vertex pairs r lattice steps apart ' +
                           'along rows and columns, and the line r^H through the measured S(1)',
                           ['Lag r', 'S(r) measured', 'S(1) × r^H']);
   structure.t.id = 'lesson-structure';
   ui.structureBody = structure.body;
+  const spectrum = table('', ['Wave number k', 'P(k) measured', 'P(1) × k^−(H+2)']);
+  spectrum.t.id = 'lesson-spectrum';
+  ui.spectrumBody = spectrum.body;
+  ui.spectrumCaption = spectrum.cap;
 
   const heights = el('h3', { id: 'lesson-heights' }, 'Heights');
-  ui.histogramPlot = el('div', { id: 'lesson-histogram-plot' });
+  ui.histogramFigure = el('div', { class: 'lesson-figure' });
+  ui.histogramPlot = el('div', { id: 'lesson-histogram-plot', class: 'lesson-plot-box' });
+  ui.histogramFigure.append(ui.histogramPlot);
   const histogram = table('', ['From', 'To', 'Vertices']);
   histogram.t.id = 'lesson-histogram';
   ui.histogramBody = histogram.body;
   ui.histogramCaption = histogram.cap;
 
-  body.append(group, ui.motion, ui.label, ui.detail, steps.t, rough, ui.structurePlot, ui.slope, ui.dimension,
-              structure.t, heights, ui.histogramPlot, histogram.t);
+  body.append(group, ui.motion, ui.label, ui.detail, views, compare.section, steps.t, rough, figures,
+              ui.slope, ui.spectrumText, ui.mountainNote, ui.dimension, structure.t, spectrum.t, heights,
+              ui.histogramFigure, histogram.t);
   section.append(body);
   section.hidden = false;
 
@@ -390,6 +418,9 @@ function build(section) {
   ui.forward.addEventListener('click', () => { pause(); go(step + 1); });
   ui.last.addEventListener('click', () => { pause(); go(lastStep()); });
   ui.play.addEventListener('click', () => (timer ? (pause(), showStep()) : play()));
+  ui.download.addEventListener('click', downloadStats);
+  // The viewer's own m key: a new synthesis, as the desktop makes one.
+  ui.landscape.addEventListener('click', () => viewer.key(109));
 }
 
 function motionChanged() {
@@ -405,10 +436,11 @@ function refresh(s) {
   const key = keyOf(s);
   if (key === terrainKey) return false;
   terrainKey = key;
-  stats = readStats(s);
+  statsText = viewer.lessonStats();
+  stats = JSON.parse(statsText);
+  steps = viewer.lessonStepCount();
   fillSteps();
-  drawStructure();
-  drawHistogram();
+  drawPlots();
   return true;
 }
 
@@ -419,6 +451,8 @@ function enter() {
   ui.toggle.textContent = 'Hide how it was made';
   ui.toggle.setAttribute('aria-expanded', 'true');
   ui.body.hidden = false;
+  document.body.classList.add('lesson-open');
+  drawPlots();   // at the width the open panel has
   go(0);
 }
 
@@ -428,6 +462,8 @@ function leave() {
   ui.toggle.textContent = 'Show how it was made';
   ui.toggle.setAttribute('aria-expanded', 'false');
   ui.body.hidden = true;
+  document.body.classList.remove('lesson-open');
+  if (compareOpen()) setCompareOpen(false);
   viewer.setDisplay(null);
   viewer.redraw();
 }
@@ -444,11 +480,25 @@ export function init(v) {
       pause();
       go(lastStep());
     }
+    compareChanged();
   });
+  let plotWidthNow = 0;
+  window.addEventListener('resize', () => {
+    if (!open || !stats) return;
+    const w = ui.structureFigure.clientWidth;
+    if (w !== plotWidthNow) { plotWidthNow = w; drawPlots(); }
+    compareChanged();
+  });
+  // A link with compare=1 opens the lesson on the comparison.
+  if (new URLSearchParams(location.search).get('compare') === '1' && !stopped) {
+    enter();
+    setCompareOpen(true);
+  }
   viewer.onStop(() => {
     stopped = true;
     pause();
     viewer.setDisplay(null);
-    for (const b of [ui.toggle, ui.first, ui.back, ui.forward, ui.last, ui.play]) b.disabled = true;
+    for (const b of [ui.toggle, ui.first, ui.back, ui.forward, ui.last, ui.play, ui.landscape]) b.disabled = true;
+    stopCompare();
   });
 }

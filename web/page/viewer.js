@@ -123,6 +123,24 @@ export const viewer = {
   },
   // Whether the viewer takes the H step delta (+-0.2) from the float h, by its own rule.
   hStepAccepted: (h, delta) => module._webHStepAccepted(h, delta) === 1,
+  // The shortest text that reads back as the float h, as links print H.
+  formatH: (h) => cText(module._webFormatH(h)),
+  // The H values the keys reach from the start's, ascending.
+  reachableH() {
+    const values = [];
+    for (let k = 0, h; (h = module._webReachableH(k)) !== 0; k++) values.push(h);
+    return values;
+  },
+  // The lesson's JSON of the terrain on screen, or of its stream state at another H.
+  lessonStats(h = readState().h) { return cText(call('_webLessonStats', h)); },
+  // The steps of the terrain on screen's synthesis: its start, passes and cone.
+  lessonStepCount: () => module._webLessonStepCount(),
+  // Chooses step k (0..lessonStepCount()-1) of the synthesis at H h for lessonDraw.
+  lessonStep(k, h = readState().h) { call('_webLessonStep', h, k); },
+  // Draws the chosen step now, as the viewer draws its frames.
+  lessonDraw() { call('_webLessonDisplay'); },
+  // Draws the viewer's own frame now.
+  draw() { call('_webDisplay'); },
   // The short link's query of a state as readState gives it.
   linkOf(s) {
     return cText(module._webFormatLink(s.seed >>> 0, s.rng >>> 0, s.level, s.h, s.mountain, s.coloured,

@@ -387,3 +387,46 @@ test('axe with the lesson panel open on a step and the quit question asked', asy
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });
+
+// The lesson open, on a step, in the comparison and at its tables, light and
+// dark: no violation, and no text that axe could not check for being obscured.
+for (const v of [VIEWPORTS[1], DESKTOP]) {
+  for (const scheme of ['light', 'dark']) {
+    test(`axe with the lesson open at ${name(v)}, ${scheme}: steps, comparison, plots and tables`, { timeout: 120000 }, async () => {
+      const page = await session.browser.newPage();
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(String(e)));
+      await page.setBypassCSP(true);
+      await page.setViewport(v);
+      await page.goto(session.base + '?seed=' + SEED, { waitUntil: 'load' });
+      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      await page.addScriptTag({ path: AXE });
+      await page.keyboard.press('6');
+      await page.click('#lesson-toggle');
+      await page.click('#lesson-forward');
+      await page.click('#lesson-forward');
+      await settle(page);
+      const found = {};
+      const obscured = () => page.evaluate(async () => {
+        const r = await window.axe.run(document, { runOnly: ['color-contrast'], resultTypes: ['incomplete'] });
+        return r.incomplete.flatMap((x) => x.nodes.map((n) => `${n.target.join(' ')}: ` +
+          n.any.map((a) => (a.data && a.data.messageKey) || a.message).join(', ')));
+      });
+      found.step = { ...(await audit(page)), obscured: await obscured() };
+      await page.click('#lesson-compare-toggle');
+      await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
+      for (const where of ['#lesson-compare-grid', '#lesson-spectrum', '#lesson-histogram']) {
+        await page.$eval(where, (e) => e.scrollIntoView({ block: 'end' }));
+        await settle(page);
+        found[where] = { ...(await audit(page)), obscured: await obscured() };
+      }
+      const clean = { violations: [], review: [], obscured: [] };
+      for (const k of Object.keys(found)) delete found[k].passed;
+      assert.deepStrictEqual(found, { step: clean, '#lesson-compare-grid': clean, '#lesson-spectrum': clean,
+                                      '#lesson-histogram': clean });
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    });
+  }
+}

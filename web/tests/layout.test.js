@@ -159,6 +159,57 @@ test('levels 1-6 on one row, the H between its buttons, from 360 px wide; two ro
   await page.close();
 });
 
+// With "How it was made" open: no sideways scrolling on any step nor in the
+// comparison, and with Forward on screen at least 80 % of the canvas too.
+const shownShare = (r, w, h) => Math.max(0, Math.min(r.right, w) - Math.max(r.left, 0)) *
+  Math.max(0, Math.min(r.bottom, h) - Math.max(r.top, 0)) / (r.width * r.height);
+
+for (const v of VIEWPORTS) {
+  test(`the lesson open at ${name(v)}: every step and the comparison fit, the canvas stays in view`,
+       { timeout: 120000 }, async () => {
+    const page = await open(v);
+    await page.keyboard.press('6');
+    await page.click('#lesson-toggle');
+    await settle(page);
+    const view = () => page.evaluate(() => {
+      const rect = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
+      return { scrollWidth: document.documentElement.scrollWidth, canvas: rect(document.getElementById('canvas')),
+               forward: rect(document.getElementById('lesson-forward')),
+               step: document.getElementById('lesson-step').textContent };
+    });
+    for (let k = 0; k < 8; k++) {
+      if (k > 0) await page.click('#lesson-forward');
+      else await page.$eval('#lesson-forward', (b) => b.scrollIntoView({ block: 'nearest' }));
+      await settle(page);
+      const m = await view();
+      assert.strictEqual(m.scrollWidth, v.width, `${m.step}: the page is wider than the viewport`);
+      const f = m.forward;   // on screen, to the scroll's fraction of a pixel
+      assert.ok(f.left >= 0 && f.top >= -1 && f.right <= v.width && f.bottom <= v.height + 1, `${m.step}: Forward ${JSON.stringify(f)} is off screen`);
+      const share = shownShare(m.canvas, v.width, v.height);
+      assert.ok(share >= 0.8, `${m.step}: ${(share * 100).toFixed(0)} % of the canvas on screen with Forward`);
+    }
+    assert.match((await view()).step, /^Step 8 of 8/);
+    await page.click('#lesson-compare-toggle');
+    await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
+    for (const where of ['#lesson-compare-grid', '#lesson-histogram', '#quit']) {
+      await page.$eval(where, (e) => e.scrollIntoView({ block: 'end' }));
+      await settle(page);
+      const m = await view();
+      assert.strictEqual(m.scrollWidth, v.width, `the comparison open, at ${where}: the page is wider than the viewport`);
+      assert.ok(shownShare(m.canvas, v.width, v.height) >= 0.8, `at ${where} the canvas is off screen`);
+    }
+    // Nothing of the lesson reaches past the viewport's right edge, and its targets keep their size.
+    const past = await page.$$eval('#lesson *', (es) => es.filter((e) => e.getClientRects().length &&
+      e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5).map((e) => e.tagName + '#' + e.id));
+    assert.deepStrictEqual(past, []);
+    const small = await page.$$eval('#lesson button', (bs) => bs.filter((b) => b.getClientRects().length)
+      .map((b) => b.getBoundingClientRect()).filter((r) => r.width < 44 || r.height < 44).length);
+    assert.strictEqual(small, 0);
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  });
+}
+
 test('a rotation from 390x844 to 844x390 and back lays the page out as a fresh one at that size, and keeps the view', async () => {
   const [tall, wide] = [VIEWPORTS[1], VIEWPORTS[2]];
   const page = await open(tall);

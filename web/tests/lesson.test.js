@@ -12,9 +12,27 @@ const { execFileSync } = require('child_process');
 const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
 
 const SEED = 1767225600;
+const ROOT = path.join(__dirname, '../..');
 // The native lesson's JSON printer (tests/lesson/print_json.cpp), when built.
-const NATIVE = process.env.LESSON_PRINT_JSON ||
-  path.join(__dirname, '../../build-h4/tests/lesson_print_json');
+const NATIVE = process.env.LESSON_PRINT_JSON || path.join(ROOT, 'build/tests/lesson_print_json');
+
+// The command line: $TERRAIN_EXPORT, the main build's, or one built here in its own folder.
+function terrainExport() {
+  if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
+  const built = path.join(ROOT, 'build/export/terrain-export');
+  if (fs.existsSync(built)) return built;
+  const own = path.join(ROOT, 'build-web-export');
+  execFileSync('cmake', ['-S', ROOT, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
+  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
+  return path.join(own, 'export/terrain-export');
+}
+
+// x to 4 (or n) significant figures as the page prints it.
+function sig(x, n = 4) {
+  if (x === 0) return '0';
+  if (Math.abs(x) < 1e-3 || Math.abs(x) >= 1e6) return x.toExponential(n - 1).replace('e+', 'e').replace(/-/g, '−');
+  return Number(x.toPrecision(n)).toString().replace('-', '−');
+}
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -201,7 +219,8 @@ async function expectedStats(page) {
 const rows = (page, id) => page.$$eval(`#${id} tbody tr`, (trs) =>
   trs.map((tr) => [...tr.children].map((c) => c.textContent.replace('▶ ', ''))));
 
-test('the tables hold the JSON numbers, a new terrain while open recomputes them, the plots say so', async () => {
+test('the tables hold the JSON numbers to 4 figures, a new terrain while open recomputes them, the plots say so',
+     { timeout: 120000 }, async () => {
   const page = await openPage(session, '?seed=' + SEED);
   await page.keyboard.press('6');
   await openPanel(page);
@@ -220,34 +239,133 @@ test('the tables hold the JSON numbers, a new terrain while open recomputes them
     assert.strictEqual(steps.length, json.level + 1 + (json.mountain ? 1 : 0));
     json.passes.forEach((p, i) => {
       const [, , spread, count, rms] = steps[i + 1];
-      assert.strictEqual(Number(spread), p.spread, `${source} pass ${p.pass} spread`);
+      assert.strictEqual(spread, sig(p.spread), `${source} pass ${p.pass} spread`);
       assert.strictEqual(Number(count), p.count);
-      assert.strictEqual(Number(rms), p.rms, `${source} pass ${p.pass} rms`);
+      assert.strictEqual(rms, sig(p.rms), `${source} pass ${p.pass} rms`);
     });
-    if (json.mountain) assert.strictEqual(Number(steps[json.level + 1][4]), json.shaping.rms);
+    if (json.mountain) assert.strictEqual(steps[json.level + 1][4], sig(json.shaping.rms));
     const structure = await rows(page, 'lesson-structure');
-    assert.deepStrictEqual(structure.map((r) => [Number(r[0]), Number(r[1])]),
-                           json.structure.map((p) => [p.lag, p.s]));
+    assert.deepStrictEqual(structure.map((r) => [Number(r[0]), r[1]]), json.structure.map((p) => [p.lag, sig(p.s)]));
+    const spectrum = await rows(page, 'lesson-spectrum');
+    assert.deepStrictEqual(spectrum.map((r) => [Number(r[0]), r[1], r[2]]),
+                           json.spectrum.map((p) => [p.k, sig(p.p), sig(json.spectrum[0].p * p.k ** -(json.h + 2))]));
+    assert.strictEqual(json.spectrum.length, 2 ** (json.level - 1));
     const hist = await rows(page, 'lesson-histogram');
-    assert.deepStrictEqual(hist.map((r) => r.map(Number)),
-                           json.histogram.counts.map((c, i) => [json.histogram.edges[i], json.histogram.edges[i + 1], c]));
+    assert.deepStrictEqual(hist, json.histogram.counts.map((c, i) =>
+      [sig(json.histogram.edges[i]), sig(json.histogram.edges[i + 1]), String(c)]));
+    // No number in the tables or the prose longer than 4 significant figures.
+    const texts = await page.$$eval('#lesson-body td, #lesson-body p', (es) => es.map((e) => e.textContent));
+    for (const text of texts) {
+      for (const n of text.match(/\d+\.\d+/g) || []) {
+        assert.ok(n.replace('.', '').replace(/^0+/, '').length <= 4, `${n} in "${text}"`);
+      }
+    }
     const slope = await page.$eval('#lesson-slope', (e) => e.textContent);
-    assert.ok(slope.includes(`measured ${json.slope.toFixed(2)} over r = 1…32`), slope);
-    assert.ok(slope.includes(`the spread rule gives ${json.h.toFixed(2)}`), slope);
+    assert.ok(slope.includes(`measured ${sig(json.slope, 3)} over r = 1…32`), slope);
+    assert.ok(slope.includes(`the spread rule gives ${sig(json.h, 3)}`), slope);
+    const spectral = await page.$eval('#lesson-spectrum-slope', (e) => e.textContent);
+    assert.ok(spectral.includes(`measured ${sig(json.spectrumSlope, 3)} over k = 1…32`), spectral);
+    assert.ok(spectral.includes(`−(H + 2) = ${sig(-(json.h + 2), 3)}`), spectral);
     const d = await page.$eval('#lesson-dimension', (e) => e.textContent);
-    assert.ok(d.includes((3 - json.slope / 2).toFixed(2)) && d.includes((3 - json.h / 2).toFixed(2)), d);
+    assert.ok(d.includes(sig(3 - json.slope / 2, 3)) && d.includes(sig(3 - json.h / 2, 3)), d);
+    // Mountain mode says why the cone spoils the measure, in two sentences, and offers the way out.
+    const note = await page.$eval('#lesson-mountain', (e) => ({ hidden: e.hidden, text: e.querySelector('p').textContent }));
+    assert.strictEqual(note.hidden, !json.mountain);
+    assert.strictEqual(note.text.split('. ').length, 2, note.text);
     // Every plot has a name and its table a caption.
-    const plots = await page.$$eval('#lesson svg', (s) => s.map((e) => [e.getAttribute('role'),
+    const plots = await page.$$eval('#lesson-body svg', (s) => s.map((e) => [e.getAttribute('role'),
       document.getElementById(e.getAttribute('aria-labelledby')).textContent.length > 0]));
-    assert.deepStrictEqual(plots, [['img', true], ['img', true]]);
-    const captions = await page.$$eval('#lesson table caption', (c) => c.map((e) => e.textContent.length > 20));
-    assert.deepStrictEqual(captions, [true, true, true]);
+    assert.deepStrictEqual(plots, [['img', true], ['img', true], ['img', true]]);
+    const captions = await page.$$eval('#lesson-body table caption', (c) => c.map((e) => e.textContent.length > 20));
+    assert.deepStrictEqual(captions, [true, true, true, true]);
     const marks = await page.$$eval('#lesson-histogram-plot .plot-label', (t) => t.map((e) => e.textContent));
     for (const m of json.histogram.marks) {
-      const inside = m >= json.histogram.edges[0] && m <= json.histogram.edges.at(-1);
+      const inside = m > json.histogram.edges[0] && m < json.histogram.edges.at(-1);
       assert.strictEqual(marks.some((t) => t.startsWith(`${m} `)), inside, `mark ${m}`);
+    }
+    // The histogram's bars in the viewer's bands; the legend names the bands drawn.
+    const bars = await page.$$eval('#lesson-histogram-plot rect', (rs) => rs.map((r) => [r.getAttribute('fill'),
+      Number(r.getAttribute('width'))]));
+    const want = json.histogram.counts.map((c, i) => [c, json.histogram.edges[i], json.histogram.edges[i + 1]])
+      .filter(([c]) => c > 0)
+      .map(([, a, b]) => (b <= 0.5 ? 'rgb(153, 128, 77)' : a >= 1.7 ? 'rgb(255, 255, 255)' : 'rgb(26, 204, 26)'));
+    assert.deepStrictEqual(bars.map((b) => b[0]), want);
+    const legend = await page.$eval('#lesson-histogram-plot .plot-legend', (e) => e.textContent);
+    for (const [colour, word] of [['rgb(153, 128, 77)', 'brown'], ['rgb(26, 204, 26)', 'green'], ['rgb(255, 255, 255)', 'white']]) {
+      assert.strictEqual(legend.includes(word + ':'), want.includes(colour), `${word} in the legend: ${legend}`);
+    }
+    assert.match(legend, /no bin is split/);
+    // The log-log plots draw the fit and the rule, and their legends say so.
+    for (const id of ['lesson-structure-plot', 'lesson-spectrum-plot']) {
+      const p = await page.$eval('#' + id, (e) => ({ fit: !!e.querySelector('.fit-line'), rule: !!e.querySelector('.rule-line'),
+                                                     legend: e.querySelector('.plot-legend').textContent,
+                                                     smallest: Math.min(...[...e.querySelectorAll('.plot-label')].map((l) => parseFloat(getComputedStyle(l).fontSize))) }));
+      assert.ok(p.fit && p.rule, id);
+      assert.match(p.legend, /measured.*fitted, slope.*rule/, id);
+      assert.ok(p.smallest >= 12, `${id} labels of ${p.smallest} px`);
     }
   }
   assert.deepStrictEqual(page.errors, []);
   await page.close();
+});
+
+test("plots take the width they have: a phone's column and a desktop's", { timeout: 60000 }, async () => {
+  const widths = [];
+  for (const viewport of [{ width: 320, height: 568 }, { width: 1920, height: 1080 }]) {
+    const page = await openPage(session, '?seed=' + SEED, viewport);
+    await page.keyboard.press('5');
+    await openPanel(page);
+    const m = await page.evaluate(() => {
+      const frame = document.querySelector('#lesson-spectrum-plot .plot-frame').getBoundingClientRect();
+      const column = document.getElementById('lesson-body').getBoundingClientRect();
+      return { frame: frame.width, right: frame.right, column: column.width, columnRight: column.right };
+    });
+    assert.ok(m.right <= m.columnRight + 0.5 && m.frame >= Math.min(240, m.column), JSON.stringify(m));
+    widths.push(m.frame);
+    await page.close();
+  }
+  assert.ok(widths[1] > widths[0] + 40, `plots ${widths.join(' and ')} px wide`);
+});
+
+test('"Download statistics (JSON)" saves what terrain-export --stats prints for the page\'s link', { timeout: 120000 }, async () => {
+  const exporter = terrainExport();
+  for (const keys of ['4c', '6md', '1']) {
+    const page = await openPage(session, '?seed=' + SEED);
+    for (const k of keys) await page.keyboard.press(k === 'd' ? 'ArrowDown' : k);
+    await openPanel(page);
+    const folder = fs.mkdtempSync(path.join(require('os').tmpdir(), 'terrain-stats-'));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+    await click(page, '#lesson-download');
+    const deadline = Date.now() + 20000;
+    let files = [];
+    while (!(files.length === 1 && !files[0].endsWith('.crdownload'))) {
+      assert.ok(Date.now() < deadline, 'no download: ' + files.join(', '));
+      await new Promise((r) => setTimeout(r, 100));
+      files = fs.readdirSync(folder);
+    }
+    const link = await page.$eval('#link', (a) => a.href);
+    const want = execFileSync(exporter, ['--link', link, '--stats']).toString();
+    assert.strictEqual(fs.readFileSync(path.join(folder, files[0]), 'utf8'), want, keys);
+    assert.match(files[0], /^terrain-seed\d+-L\d-H[0-9.]+-(mountain|landscape)-stats\.json$/);
+    await cdp.detach();
+    await page.close();
+  }
+});
+
+test('"Measure it as a landscape" presses the viewer\'s m: a new landscape, measured', { timeout: 60000 }, async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  await page.keyboard.press('5');
+  await openPanel(page);
+  const twin = await openPage(session, '?seed=' + SEED);
+  await twin.keyboard.press('5');
+  await twin.keyboard.press('m');
+  await page.bringToFront();
+  await click(page, '#lesson-landscape');
+  const [s, t] = [await state(page), await state(twin)];
+  assert.deepStrictEqual(s, t, 'the button is not the m key');
+  assert.strictEqual(s.mountain, 0);
+  assert.strictEqual(await page.$eval('#lesson-mountain', (e) => e.hidden), true);
+  assert.match(await label(page), /\(the terrain on screen\)$/);
+  for (const p of [page, twin]) await p.close();
 });
