@@ -29,6 +29,12 @@ struct TerrainGrid {
 // Finest level a grid may have: 4097 x 4097 vertices.
 constexpr int TERRAIN_LEVEL_MAX = 12;
 
+// Vertex [row][col] of g, rows and columns 0..g.last.
+inline Point3 &gridAt(TerrainGrid g, int row, int col)
+{
+    return g.points[static_cast<long>(row) * (g.last + 1) + col];
+}
+
 // heightGrid as a TerrainGrid (last = GRID_MAX).
 TerrainGrid viewerGrid();
 
