@@ -28,24 +28,28 @@ bool sinkFlush(ExportSink *sink)
 
 bool sinkPrint(ExportSink *sink, const char *format, ...)
 {
-    // A second try after draining, for text that did not fit the rest of the buffer.
-    for (int attempt = 0; attempt < 2 && !sink->failed; attempt++) {
-        int room = sink->capacity - sink->at;
-        va_list args;
-        va_start(args, format);
-        int n = room > 0 ? std::vsnprintf(reinterpret_cast<char *>(sink->buffer) + sink->at,
-                                          static_cast<std::size_t>(room), format, args)
-                         : -1;
-        va_end(args);
-        if (n >= 0 && n < room) {
-            sink->at += n;
-            return true;
-        }
-        if (!sink->drain || sink->at == 0 || !sinkFlush(sink))
-            break;
+    if (sink->failed)
+        return false;
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int room = sink->capacity - sink->at;
+    int n = std::vsnprintf(reinterpret_cast<char *>(sink->buffer) + sink->at, static_cast<std::size_t>(room > 0 ? room : 0),
+                           format, args);
+    va_end(args);
+    bool ok = n >= 0 && n < room;
+    if (ok) {
+        sink->at += n;
+    } else if (n >= 0 && sink->drain) {
+        // Text longer than the buffer's rest goes through a scratch of its own.
+        static char scratch[EXPORT_TEXT_CAPACITY];
+        ok = n < static_cast<int>(sizeof scratch) &&
+             std::vsnprintf(scratch, sizeof scratch, format, again) == n && sinkBytes(sink, scratch, n);
     }
-    sink->failed = true;
-    return false;
+    va_end(again);
+    if (!ok)
+        sink->failed = true;
+    return ok;
 }
 
 bool sinkBytes(ExportSink *sink, const void *bytes, int length)

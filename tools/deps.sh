@@ -14,7 +14,7 @@ declare -A sets=(
     [package]="dpkg-dev file lintian appstream"
     [bench]="libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xdotool libfaketime"
 )
-sets[dev]="${sets[viewer]} ${sets[bench]} ${sets[headless]} ${sets[display]} ${sets[package]} valgrind clang libclang-rt-14-dev python3-pil admesh assimp-utils python3-matplotlib"
+sets[dev]="${sets[viewer]} ${sets[bench]} ${sets[headless]} ${sets[display]} ${sets[package]} valgrind clang libclang-rt-14-dev python3-pil admesh assimp-utils python3-matplotlib time"
 
 list=0
 wanted=()
