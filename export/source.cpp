@@ -195,6 +195,9 @@ int terrainFromLink(const char *link, ExportTerrain *t, char *error, int capacit
                 if (std::strlen(FIELD_NAMES[f]) == static_cast<std::size_t>(eq - p) &&
                     std::strncmp(p, FIELD_NAMES[f], static_cast<std::size_t>(eq - p)) == 0)
                     field = f;
+            // A finer level is the command line's to ask for, never a link's.
+            if (eq - p == 6 && std::strncmp(p, "refine", 6) == 0)
+                return fail(error, capacity, "a link does not carry refine; give --refine N (7 to 12) instead");
             // Names the viewer does not use (a tracker's, say) are passed over.
             if (field < FIELDS) {
                 if (present[field])

@@ -218,6 +218,13 @@ class RefineRefusals(unittest.TestCase):
                 self.assertIn("--refine", result.stderr)
                 self.assertIn("from 7 to 12", result.stderr)
                 self.assertEqual(os.listdir(folder), [])
+        for link in ("?seed=1&keys=3&refine=8", "https://x.example/?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0"
+                     "&refine=12"):
+            with self.subTest(link=link), tempfile.TemporaryDirectory() as folder:
+                result = run(["--link", link, "--output", os.path.join(folder, "x")], folder)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("a link does not carry refine; give --refine N", result.stderr)
+                self.assertEqual(os.listdir(folder), [])
         with tempfile.TemporaryDirectory() as folder:
             result = run(good + ["--refine", "8", "--stats"], folder)
             self.assertEqual(result.returncode, 2, result.stderr)
