@@ -29,7 +29,7 @@ EMSCRIPTEN_KEEPALIVE unsigned char *webExportBuffer(void)
 // One file of the terrain shown, into the buffer; returns its length in bytes, or -1.
 // what: 0 PNG scanlines (filter byte + big-endian samples per row), 1 PNG text
 // ("key\0value\0" pairs), 2 .r16, 3 .json, 4 .obj, 5 .mtl, 6 .stl (widthMm, baseMm),
-// 7 the file names' stem. seed: the page's start seed; rng: the stream's state
+// 7 the file names' stem, 8 .glb. seed: the page's start seed; rng: the stream's state
 // before this terrain's synthesis.
 EMSCRIPTEN_KEEPALIVE int webExport(int what, std::uint32_t seed, std::uint32_t rng, double widthMm, double baseMm)
 {
@@ -60,6 +60,8 @@ EMSCRIPTEN_KEEPALIVE int webExport(int what, std::uint32_t seed, std::uint32_t r
     case 7:
         exportStem(text, 256, t);
         return static_cast<int>(std::strlen(text));
+    case 8:
+        return writeGlb(t, buffer, capacity);
     default:
         return -1;
     }
