@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-echo "bench.sh: this takes about 4.5 minutes (with the default 7 repetitions)" >&2
+echo "bench.sh: this takes about 5 minutes (with the default 7 repetitions)" >&2
 # The "bench" set is part of ./test.sh's: after ./test.sh this installs nothing.
 tools/deps.sh --set viewer --set bench
 mkdir -p build-bench
