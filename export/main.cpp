@@ -125,7 +125,7 @@ static bool encodePng(const ExportTerrain &t, TerrainGrid g, int step, ExportSin
     if (side > GRID_N)
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
-    // libpng chooses its own filters for each row of big-endian samples.
+    // Each row's big-endian samples, filtered by libpng.
     for (int r = 0; r < side; r++) {
         heightSampleRow(g, step, r, lo, hi, samples);
         for (int k = 0; k < side; k++) {
