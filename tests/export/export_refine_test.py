@@ -1,7 +1,8 @@
 # terrain-export --refine and --format glb as a user runs them: the refined
 # height maps read back by Pillow keep the viewer's heights at the coarse
-# vertices; the .glb, read by a strict reader of our own and by Khronos's
-# glTF-Validator, holds the OBJ's vertices, the viewer's facet normals and bands;
+# vertices; the .glb, read by a strict reader of our own, by three.js's
+# GLTFLoader and by Khronos's glTF-Validator, holds the OBJ's vertices, the
+# viewer's facet normals and bands;
 # refined meshes still pass assimp and admesh; bad levels and full files leave nothing.
 import json
 import math
@@ -17,6 +18,7 @@ from export_cli_test import admesh, dump, f32, run, shortest
 from glb_read import read_glb
 
 VALIDATE = os.environ["GLTF_VALIDATE"]
+THREE_READ = os.path.join(os.path.dirname(VALIDATE), "three_read.mjs")
 BANDS = {"brown": (0.6, 0.5, 0.3), "green": (0.1, 0.8, 0.1), "white": (1.0, 1.0, 1.0)}
 BAND_RGB = {k: tuple(f32(c) for c in v) for k, v in BANDS.items()}
 
@@ -31,6 +33,33 @@ def validate(paths):
     reports = [json.loads(line) for line in out.stdout.splitlines()]
     assert len(reports) == len(paths), out.stdout + out.stderr
     return reports
+
+
+def three_read(paths):
+    """three.js's GLTFLoader's view of each file: flat attribute arrays, index, sidedness, extras."""
+    out = subprocess.run(["node", THREE_READ] + paths, capture_output=True, text=True)
+    reads = [json.loads(line) for line in out.stdout.splitlines()]
+    assert len(reads) == len(paths), out.stdout[-2000:] + out.stderr
+    return reads
+
+
+def flat(triples):
+    return [c for t in triples for c in t]
+
+
+def agrees_with_three(test, three, doc, arrays):
+    """The second reader holds what the strict one read, number for number."""
+    (primitive,) = doc["meshes"][0]["primitives"]
+    attributes = primitive["attributes"]
+    test.assertEqual(three["meshes"], 1)
+    test.assertEqual(three["position"], flat(arrays[attributes["POSITION"]]))
+    test.assertEqual(three["normal"], flat(arrays[attributes["NORMAL"]]))
+    colours = arrays[attributes["COLOR_0"]] if "COLOR_0" in attributes else None
+    test.assertEqual(three["color"], flat(colours) if colours else None)
+    test.assertEqual(three["vertexColors"], colours is not None)
+    test.assertEqual(three["index"], arrays[primitive["indices"]] if "indices" in primitive else None)
+    test.assertIs(three["doubleSided"], False)
+    test.assertEqual(three["extras"], doc["asset"]["extras"])
 
 
 def read_obj(path):
@@ -162,6 +191,8 @@ class Refined(unittest.TestCase):
                 self.assertEqual(report["max"][:2], (100.0, 100.0))
                 (verdict,) = validate([path(".glb")])
                 self.assertEqual((verdict["errors"], verdict["warnings"]), (0, 0), verdict["messages"])
+                (three,) = three_read([path(".glb")])
+                agrees_with_three(self, three, doc, arrays)
 
 
 # Viewer-size cases: (how the CLI names it, coloured?)
@@ -203,6 +234,8 @@ class Gltf(unittest.TestCase):
                     self.assertNotIn("refinedLevel", doc["asset"]["extras"])
                     self.assertEqual(len(doc["materials"]), 1)
                     self.assertIs(doc["materials"][0]["doubleSided"], False)
+                    (three,) = three_read([stem + ".glb"])
+                    agrees_with_three(self, three, doc, arrays)
                     paths.append(stem + ".glb")
             for verdict in validate(paths):
                 self.assertEqual((verdict["errors"], verdict["warnings"]), (0, 0), verdict)
