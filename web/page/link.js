@@ -75,6 +75,12 @@ export function parseAddress(search) {
     if (out.seed === null)
       out.problems.push(`The seed ${shown(seedText)} is not a whole number from 0 to 4294967295; the clock is used.`);
   }
+  // Finer sizes are files, never a view: the Download group's sizes or terrain-export --refine.
+  if (params.has('refine')) {
+    out.problems.push('A link does not carry refine; it starts from the first view. Finer sizes are saved from ' +
+                      'the Download group or made by terrain-export --refine N.');
+    return out;
+  }
   if (params.has('rng')) {
     const rng = u32(params.get('rng'));
     const level = /^[1-6]$/.test(params.get('level') || '') ? Number(params.get('level')) : null;

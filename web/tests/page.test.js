@@ -271,6 +271,8 @@ test('bad link values get a message and none of them is acted on', async () => {
     ['&rng=5&level=7&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /level is not a view/],
     ['&rng=5&level=6&h=0.7&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /h is not a view/],
     ['&rng=x&level=6&h=0.6&mountain=2&colours=0&view=30,60,0,-11&pointer=0,0', /rng, mountain are not/],
+    ['&rng=5&level=6&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0&refine=10', /does not carry refine/],
+    ['&refine=8&keys=6', /does not carry refine/],
   ];
   for (const [query, message] of cases) {
     const page = await openPage(session, '?seed=' + SEED + query);
