@@ -113,7 +113,9 @@ export function init(v, section, downloadPage) {
       showSizes();
     });
     const label = el('label', { class: 'field', for: id });
-    label.append(input, ' ' + name);
+    const text = el('span', {}, ' ' + name);
+    if (n === 0) ui.viewerSize = text;
+    label.append(input, text);
     group.append(label);
   }
   ui.sizes = el('p', { class: 'hint', id: 'download-sizes', 'aria-live': 'polite' });
@@ -125,7 +127,15 @@ export function init(v, section, downloadPage) {
   section.append(group, ui.sizes, ui.progressWrap);
   // Sizes follow the terrain, once it has been still for a moment.
   let timer = 0;
+  // The viewer's lattice by its side: 65 x 65 at level 6.
+  const name = () => {
+    if (viewer.stopped()) return;
+    const n = 2 ** viewer.state().level + 1;
+    ui.viewerSize.textContent = ` ${n} × ${n} (the viewer’s)`;
+  };
+  name();
   viewer.onChange(() => {
+    name();
     clearTimeout(timer);
     timer = setTimeout(showSizes, 300);
   });
