@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Measures synthesis against its random-number floor, drawing against a bare
-# immediate-mode loop on Mesa, and the real viewer's key and drag latency,
-# and checks the ratio targets. Exit status is non-zero if one is missed.
-# Takes about 4.5 minutes (BENCH_REPETITIONS, default 7, sets most of it).
+# immediate-mode loop on Mesa, the real viewer's key and drag latency and
+# terrain-export's refined PNG against zlib alone, and checks the ratio
+# targets. Exit status is non-zero if one is missed.
+# Takes about 5 minutes (BENCH_REPETITIONS, default 7, sets most of it).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-echo "bench.sh: this takes about 4.5 minutes (with the default 7 repetitions)" >&2
+echo "bench.sh: this takes about 5 minutes (with the default 7 repetitions)" >&2
 # The "bench" set is part of ./test.sh's: after ./test.sh this installs nothing.
 tools/deps.sh --set viewer --set bench
 mkdir -p build-bench
@@ -37,6 +38,25 @@ done
 worst=$(grep -E '_median' "$out/draw.txt" | sed -E 's/.*vs_bare=([0-9.]+).*/\1/' | sort -g | tail -n1)
 awk -v r="$worst" 'BEGIN { exit !(r <= 1.1) }' && verdict=met || { verdict=MISSED; status=1; }
 echo "target: drawTerrain at most 1.1 x the bare loop at every level and mode: worst $worst, $verdict"
+
+echo "== terrain-export --refine: time and peak memory (medians of 3), and the PNG against zlib alone"
+exporter=build-bench/export/terrain-export
+# median of three runs of a command that prints "SECONDS [MORE]" on one line.
+median3() { for k in 1 2 3; do "$@"; done | sort -g | sed -n 2p; }
+timed() { /usr/bin/time -f "%e %M" -o "$out/time.txt" "$exporter" --seed 5 --keys 6m "$@" >/dev/null 2>>"$out/refine-stderr.txt" && cat "$out/time.txt"; }
+for n in 10 12; do
+    for fmt in png glb; do
+        read -r s kb <<<"$(median3 timed --refine "$n" --format "$fmt" --output "$out/refine$n.$fmt")"
+        echo "refine $n ($((2 ** n + 1)) a side) $fmt: $s s, peak resident $((kb / 1024)) MB, $(($(stat -c %s "$out/refine$n.$fmt") / 1048576)) MB file"
+    done
+done
+"$exporter" --seed 5 --keys 6m --refine 12 --format r16 --output "$out/refine12.r16" >/dev/null
+read -r png _ <<<"$(median3 timed --refine 12 --format png --output "$out/refine12.png")"
+read -r floor _ <<<"$(median3 build-bench/bench/zlib_floor "$out/refine12.r16" "$out/refine12.z")"
+r=$(awk -v a="$png" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')
+awk -v r="$r" 'BEGIN { exit !(r <= 2.0) }' && verdict=met || { verdict=MISSED; status=1; }
+echo "target: --refine 12 --format png (synthesis included, $png s) at most 2 x zlib alone on its samples ($floor s): $r, $verdict"
+rm -f "$out"/refine1[02].*
 
 echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium, 600 and 1170 pixels a side (medians)"
 web/build.sh --driver

@@ -10,6 +10,12 @@ all=(deps build ctest sanitizers fuzzer package web)
 
 stage_deps() {
     tools/deps.sh --set dev
+    # Khronos's glTF-Validator for terrain-export's tests, pinned by its lock file.
+    local v=tests/export/validator
+    if [ ! -d $v/node_modules/gltf-validator ] || [ $v/package-lock.json -nt $v/node_modules/.package-lock.json ]; then
+        command -v npm >/dev/null 2>&1 || tools/deps.sh npm
+        (cd $v && npm ci --no-audit --no-fund)
+    fi
 }
 # The viewer, the tests and the benchmarks, in RelWithDebInfo: the benchmarks
 # only build here, so that ./bench.sh later finds them compiling.

@@ -1,11 +1,14 @@
 // Export of the terrain on show: naming it by a link or by seed and keys,
-// and writing its lattice as 16-bit height maps, an OBJ mesh and a closed STL
-// solid into caller-owned buffers. No GL, no files, no allocation; naming a
-// terrain reseeds the random stream and synthesizes it into heightGrid.
+// and writing a lattice of heightGrid, or of a finer grid, as 16-bit height
+// maps, an OBJ mesh, a closed STL solid and binary glTF, into caller-owned
+// buffers or through sinks that drain them to a file. No GL, no files, no
+// allocation; naming a terrain reseeds the random stream and synthesizes it.
 #ifndef EXPORT_EXPORT_H
 #define EXPORT_EXPORT_H
 
 #include <cstdint>
+
+#include "terrain/terrain.h"
 
 // What a file says about the terrain it holds: enough to make it again.
 struct ExportTerrain {
@@ -27,6 +30,45 @@ constexpr int EXPORT_OBJ_CAPACITY = 1400000;
 constexpr int EXPORT_STL_TRIANGLES_MAX = 2 * 64 * 64 + 8 * 64 + 4 * 64;
 constexpr int EXPORT_STL_CAPACITY = 84 + 50 * EXPORT_STL_TRIANGLES_MAX;
 constexpr int EXPORT_TEXT_CAPACITY = EXPORT_MAX_KEYS + 4096;
+// The flat-shaded level-6 .glb with colours: its JSON and 36 bytes per vertex.
+constexpr int EXPORT_GLB_CAPACITY = 4096 + EXPORT_MAX_KEYS + 36 * 6 * 64 * 64;
+
+// Finest level --refine continues a terrain to, and the cell count above
+// which a mesh is called large.
+constexpr int EXPORT_REFINE_MIN = 7;
+constexpr int EXPORT_REFINE_MAX = TERRAIN_LEVEL_MAX;
+constexpr long long EXPORT_LARGE_MESH_CELLS = 1000000;
+
+// Bytes on their way to a file: buffer (capacity bytes) holds `at` of them.
+// With drain set, the buffer is emptied into the file each time it fills, so a
+// file of any size passes through it; without, the buffer is the whole file and
+// a writer that overruns it fails. failed stays set after the first failure.
+struct ExportSink {
+    unsigned char *buffer;
+    int capacity;
+    int at;
+    long long drained;  // bytes handed to drain before the buffer's
+    bool (*drain)(void *context, const unsigned char *bytes, int length);
+    void *context;
+    bool failed;
+};
+
+// A sink that is the whole of buffer.
+ExportSink fixedSink(void *buffer, int capacity);
+
+// printf text into the sink; a fixed sink keeps a NUL after it. False once failed.
+bool sinkPrint(ExportSink *sink, const char *format, ...);
+
+// Raw bytes into the sink. False once failed.
+bool sinkBytes(ExportSink *sink, const void *bytes, int length);
+
+// Hands what the buffer holds to drain (nothing for a fixed sink). False once failed.
+bool sinkFlush(ExportSink *sink);
+
+// Every writer below that takes a grid g and a step writes the lattice of rows
+// and columns 0, step, ... g.last: the viewer's is (viewerGrid(), latticeStep(level)),
+// a terrain refined to level N is (its grid, 1). When the lattice is finer than
+// t.level its files name the refined level too.
 
 // Print size limits of the solid, millimetres: width (0, 10000], base (0, 1000].
 constexpr double EXPORT_WIDTH_MM_MAX = 10000.0;
@@ -76,6 +118,11 @@ void exportStem(char *out, int capacity, const ExportTerrain &t);
 
 // Lowest and highest height of the level's lattice.
 void latticeRange(int level, float *lowest, float *highest);
+void latticeRangeOn(TerrainGrid g, int step, float *lowest, float *highest);
+
+// One row (0..side-1) of the lattice's samples, mapped as heightSamples maps them
+// from the lattice's range lowest..highest. Writes side samples.
+void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out);
 
 // The (2^L+1)^2 height samples, rows from y=+1, columns from x=-1: round((z - min) /
 // (max - min) * 65535) in double, all 0 on flat ground. Returns the count, or -1.
@@ -83,6 +130,7 @@ int heightSamples(int level, std::uint16_t *out, int capacity);
 
 // The samples as little-endian 16-bit words (.r16). Returns bytes written, or -1.
 int writeR16(int level, unsigned char *out, int capacity);
+bool writeR16To(TerrainGrid g, int step, ExportSink *sink);
 
 // PNG scanlines before compression: per row a 0 filter byte then big-endian samples.
 int writePngScanlines(int level, unsigned char *out, int capacity);
@@ -90,13 +138,16 @@ int writePngScanlines(int level, unsigned char *out, int capacity);
 // The PNG's text chunks as "key\0value\0" pairs, in order: seed, rng, commands,
 // level, H, mode, colours, height-min, height-max, extent. Returns bytes, or -1.
 int writePngText(const ExportTerrain &t, char *out, int capacity);
+int writePngTextOn(const ExportTerrain &t, TerrainGrid g, int step, char *out, int capacity);
 
 // The .json sidecar of the .r16 (size, byte order, min, max, extent and the terrain). Bytes or -1.
 int writeR16Json(const ExportTerrain &t, char *out, int capacity);
+bool writeR16JsonTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink);
 
 // Wavefront OBJ, +Y up: v x z -y (%.9g), one vn per triangle, faces in the viewer's order and
 // winding; with colours, mtllib mtlName and usemtl where the band changes. Bytes or -1.
 int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacity);
+bool writeObjTo(const ExportTerrain &t, TerrainGrid g, int step, const char *mtlName, ExportSink *sink);
 
 // The .mtl with the three bands' materials brown, green, white. Bytes or -1.
 int writeMtl(char *out, int capacity);
@@ -104,6 +155,19 @@ int writeMtl(char *out, int capacity);
 // Binary STL of the closed solid in millimetres, z up: the surface, four walls and the base,
 // widthMm across x and y, baseMm below the lowest point, the base at z = 0. Bytes or -1.
 int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned char *out, int capacity);
+bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int step, double widthMm, double baseMm, ExportSink *sink);
+
+// Binary glTF 2.0, one mesh, +Y up as in the OBJ, world units, POSITION and NORMAL
+// (COLOR_0 with colours on) and one material, doubleSided false. The viewer's
+// lattice is flat-shaded: each triangle its own vertices and the viewer's facet
+// normal, colours the cell's band. A finer lattice shares its vertices (32-bit
+// indices) with smooth normals, each vertex coloured by its own height's band.
+// The asset's extras name seed, rng, level, H and mode. Bytes or -1 / false.
+int writeGlb(const ExportTerrain &t, unsigned char *out, int capacity);
+bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink);
+
+// Size in bytes of what writeGlbTo writes for that lattice.
+long long glbBytes(const ExportTerrain &t, TerrainGrid g, int step);
 
 // Appends printf text at *at in out (capacity bytes), keeping a NUL after
 // it; once it no longer fits, *at becomes -1 and every later call fails.

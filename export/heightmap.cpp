@@ -1,4 +1,4 @@
-// The lattice as a 16-bit height map: the range, the samples, the .r16 words,
+// A lattice as a 16-bit height map: the range, the samples, the .r16 words,
 // the PNG's raw scanlines and text, the .r16's JSON sidecar and the file names.
 #include "export/export.h"
 
@@ -29,18 +29,41 @@ void exportStem(char *out, int capacity, const ExportTerrain &t)
                   t.mountain ? "mountain" : "landscape");
 }
 
-void latticeRange(int level, float *lowest, float *highest)
+// Level of a lattice: log2 of its cells per side.
+static int latticeLevel(TerrainGrid g, int step)
 {
-    int s = latticeStep(level);
-    float lo = heightGrid[0][0].z, hi = lo;
-    for (int i = 0; i <= GRID_MAX; i += s)
-        for (int j = 0; j <= GRID_MAX; j += s) {
-            float z = heightGrid[i][j].z;
+    int level = 0;
+    for (int cells = g.last / step; cells > 1; cells /= 2)
+        level++;
+    return level;
+}
+
+void latticeRangeOn(TerrainGrid g, int step, float *lowest, float *highest)
+{
+    float lo = gridAt(g, 0, 0).z, hi = lo;
+    for (int i = 0; i <= g.last; i += step)
+        for (int j = 0; j <= g.last; j += step) {
+            float z = gridAt(g, i, j).z;
             lo = z < lo ? z : lo;
             hi = z > hi ? z : hi;
         }
     *lowest = lo;
     *highest = hi;
+}
+
+void latticeRange(int level, float *lowest, float *highest)
+{
+    latticeRangeOn(viewerGrid(), latticeStep(level), lowest, highest);
+}
+
+void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out)
+{
+    double span = static_cast<double>(highest) - lowest;
+    int n = 0;
+    for (int j = 0; j <= g.last; j += step) {
+        double unit = span > 0 ? (static_cast<double>(gridAt(g, row * step, j).z) - lowest) / span : 0.0;
+        out[n++] = static_cast<std::uint16_t>(std::lround(unit * 65535.0));
+    }
 }
 
 int heightSamples(int level, std::uint16_t *out, int capacity)
@@ -51,28 +74,38 @@ int heightSamples(int level, std::uint16_t *out, int capacity)
         return -1;
     float lo = 0, hi = 0;
     latticeRange(level, &lo, &hi);
-    double span = static_cast<double>(hi) - lo;
-    int n = 0;
-    for (int i = 0; i <= GRID_MAX; i += s)
-        for (int j = 0; j <= GRID_MAX; j += s) {
-            double unit = span > 0 ? (static_cast<double>(heightGrid[i][j].z) - lo) / span : 0.0;
-            out[n++] = static_cast<std::uint16_t>(std::lround(unit * 65535.0));
-        }
-    return n;
+    for (int row = 0; row < side; row++)
+        heightSampleRow(viewerGrid(), s, row, lo, hi, out + row * side);
+    return side * side;
 }
 
 static std::uint16_t samples[EXPORT_SAMPLES_MAX];
 
+bool writeR16To(TerrainGrid g, int step, ExportSink *sink)
+{
+    // A row at a time: 4097 samples at most.
+    static std::uint16_t row[(1 << TERRAIN_LEVEL_MAX) + 1];
+    static unsigned char bytes[2 * ((1 << TERRAIN_LEVEL_MAX) + 1)];
+    int side = g.last / step + 1;
+    float lo = 0, hi = 0;
+    latticeRangeOn(g, step, &lo, &hi);
+    for (int r = 0; r < side; r++) {
+        heightSampleRow(g, step, r, lo, hi, row);
+        for (int k = 0; k < side; k++) {
+            bytes[2 * k] = static_cast<unsigned char>(row[k] & 0xFF);
+            bytes[2 * k + 1] = static_cast<unsigned char>(row[k] >> 8);
+        }
+        if (!sinkBytes(sink, bytes, 2 * side))
+            return false;
+    }
+    return true;
+}
+
 int writeR16(int level, unsigned char *out, int capacity)
 {
-    int n = heightSamples(level, samples, EXPORT_SAMPLES_MAX);
-    if (2 * n > capacity)
-        return -1;
-    for (int k = 0; k < n; k++) {
-        out[2 * k] = static_cast<unsigned char>(samples[k] & 0xFF);
-        out[2 * k + 1] = static_cast<unsigned char>(samples[k] >> 8);
-    }
-    return 2 * n;
+    ExportSink sink = fixedSink(out, capacity);
+    writeR16To(viewerGrid(), latticeStep(level), &sink);
+    return sink.failed ? -1 : sink.at;
 }
 
 int writePngScanlines(int level, unsigned char *out, int capacity)
@@ -102,9 +135,15 @@ static bool pair(char *out, int capacity, int *at, const char *key, const char *
 
 int writePngText(const ExportTerrain &t, char *out, int capacity)
 {
+    return writePngTextOn(t, viewerGrid(), latticeStep(t.level), out, capacity);
+}
+
+int writePngTextOn(const ExportTerrain &t, TerrainGrid g, int step, char *out, int capacity)
+{
     char number[64], hText[32];
     float lo = 0, hi = 0;
-    latticeRange(t.level, &lo, &hi);
+    latticeRangeOn(g, step, &lo, &hi);
+    int refined = latticeLevel(g, step);
     formatH(hText, sizeof hText, t.h);
     int at = 0;
     bool ok = true;
@@ -115,6 +154,10 @@ int writePngText(const ExportTerrain &t, char *out, int capacity)
     ok = ok && pair(out, capacity, &at, "commands", t.commands);
     std::snprintf(number, sizeof number, "%d", t.level);
     ok = ok && pair(out, capacity, &at, "level", number);
+    if (refined != t.level) {
+        std::snprintf(number, sizeof number, "%d", refined);
+        ok = ok && pair(out, capacity, &at, "refined-level", number);
+    }
     ok = ok && pair(out, capacity, &at, "H", hText);
     ok = ok && pair(out, capacity, &at, "mode", t.mountain ? "mountain" : "landscape");
     ok = ok && pair(out, capacity, &at, "colours", t.coloured ? "on" : "off");
@@ -128,14 +171,22 @@ int writePngText(const ExportTerrain &t, char *out, int capacity)
 
 int writeR16Json(const ExportTerrain &t, char *out, int capacity)
 {
-    char hText[32];
+    ExportSink sink = fixedSink(out, capacity);
+    writeR16JsonTo(t, viewerGrid(), latticeStep(t.level), &sink);
+    return sink.failed ? -1 : sink.at;
+}
+
+bool writeR16JsonTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink)
+{
+    char hText[32], refined[48] = "";
     float lo = 0, hi = 0;
-    latticeRange(t.level, &lo, &hi);
+    latticeRangeOn(g, step, &lo, &hi);
     formatH(hText, sizeof hText, t.h);
-    int side = GRID_MAX / latticeStep(t.level) + 1;
-    int at = 0;
+    int side = g.last / step + 1;
+    if (latticeLevel(g, step) != t.level)
+        std::snprintf(refined, sizeof refined, "  \"refinedLevel\": %d,\n", latticeLevel(g, step));
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.
-    bool ok = exportAppend(out, capacity, &at,
+    return sinkPrint(sink,
                      "{\n"
                      "  \"format\": \"r16: unsigned 16-bit little-endian samples, rows from y=+1, columns from x=-1\",\n"
                      "  \"size\": %d,\n"
@@ -147,12 +198,12 @@ int writeR16Json(const ExportTerrain &t, char *out, int capacity)
                      "  \"rng\": %lu,\n"
                      "  \"commands\": \"%s\",\n"
                      "  \"level\": %d,\n"
+                     "%s"
                      "  \"H\": %s,\n"
                      "  \"mode\": \"%s\",\n"
                      "  \"colours\": %s\n"
                      "}\n",
                      side, static_cast<double>(lo), static_cast<double>(hi), EXTENT_TEXT,
-                     static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.commands, t.level,
+                     static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.commands, t.level, refined,
                      hText, t.mountain ? "mountain" : "landscape", t.coloured ? "true" : "false");
-    return ok ? at : -1;
 }

@@ -181,6 +181,10 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
             if (std::strlen(FIELD_NAMES[f]) == static_cast<std::size_t>(nameEnd - p) &&
                 std::strncmp(p, FIELD_NAMES[f], static_cast<std::size_t>(nameEnd - p)) == 0)
                 field = f;
+        // A finer level is a file's, asked of the command line or the Download group, never a view's.
+        if (nameEnd - p == 6 && std::strncmp(p, "refine", 6) == 0)
+            return fail(error, capacity, "the link does not carry refine: finer sizes are made by terrain-export "
+                        "--refine N (7 to 12) or the page's Download group");
         // Names the viewer does not use (a tracker's, say) are passed over;
         // a name without '=' has the empty value.
         if (field < FIELDS) {

@@ -1,12 +1,15 @@
 // terrain-export: the command line that writes a terrain, named by a link or
-// by seed and keys, as a 16-bit PNG, .r16 + .json, OBJ (+ .mtl) and STL.
-// Every file goes to a temporary name beside it and is renamed only once all are written.
+// by seed and keys, as a 16-bit PNG, .r16 + .json, OBJ (+ .mtl), STL and glTF,
+// at the viewer's size or continued to a finer level. Every file is streamed
+// to a temporary name beside it, one at a time, and renamed only once all are written.
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,14 +28,16 @@
 #endif
 
 static const char *const USAGE =
-    "Usage: terrain-export (--link URL | --seed N [--keys LETTERS]) [--format png|r16|obj|stl|all]\n"
-    "                      [--output PATH] [--width-mm MM] [--base-mm MM]\n"
+    "Usage: terrain-export (--link URL | --seed N [--keys LETTERS]) [--format png|r16|obj|stl|glb|all]\n"
+    "                      [--refine N] [--output PATH] [--width-mm MM] [--base-mm MM]\n"
     "       terrain-export (--link URL | --seed N [--keys LETTERS]) --stats [--compare-h H,H,...]\n"
     "Writes the terrain the viewer shows for a link (either form) or for a seed and\n"
     "the command letters typed since the start (1-6 level, c colours, m mode,\n"
     "u and d roughness up and down).\n"
     "  --format F     png (16-bit grey), r16 (+ .json sidecar), obj (+ .mtl with\n"
-    "                 colours on), stl (closed solid in mm), or all (the default)\n"
+    "                 colours on), stl (closed solid in mm), glb (binary glTF 2.0),\n"
+    "                 or all (the default)\n"
+    "  --refine N     continue the synthesis to level N, 7..12: 2^N+1 samples a side\n"
     "  --output PATH  one format: the file; all: the stem, PATH.png, PATH.r16, ...\n"
     "                 default: terrain-seed<S>-L<L>-H<H>-<mode>.<ext> here\n"
     "  --width-mm MM  the solid's width across x and y, 0 < MM <= 10000 (default 100)\n"
@@ -91,17 +96,17 @@ static bool readPositive(const char *text, double most, double *value)
     return true;
 }
 
-// One finished file in memory, to go to path.
+// One file to go to path, streamed through a sink when written.
 struct Output {
     std::string path;
-    std::vector<unsigned char> bytes;
+    std::function<bool(ExportSink *)> write;
     std::string temporary;
 };
 
-static void pngToMemory(png_structp png, png_bytep data, png_size_t length)
+static void pngToSink(png_structp png, png_bytep data, png_size_t length)
 {
-    auto *out = static_cast<std::vector<unsigned char> *>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+    // A failed sink stays failed; the encoder's caller reads that at the end.
+    sinkBytes(static_cast<ExportSink *>(png_get_io_ptr(png)), data, static_cast<int>(length));
 }
 
 static void pngFlush(png_structp) {}
@@ -112,16 +117,18 @@ static void pngError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-static bool encodePng(const ExportTerrain &t, std::vector<unsigned char> *out)
+// The lattice as a 16-bit grey PNG with its text chunks, a row at a time.
+static bool encodePng(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink)
 {
-    // The library's scanlines: a filter byte, then the row's big-endian samples.
-    static unsigned char scanlines[EXPORT_SAMPLES_MAX * 2 + 65];
     static char text[EXPORT_TEXT_CAPACITY];
-    int scanBytes = writePngScanlines(t.level, scanlines, sizeof scanlines);
-    int textBytes = writePngText(t, text, EXPORT_TEXT_CAPACITY);
-    if (scanBytes < 0 || textBytes < 0)
+    static std::uint16_t samples[(1 << TERRAIN_LEVEL_MAX) + 1];
+    static unsigned char row[2 * ((1 << TERRAIN_LEVEL_MAX) + 1)];
+    int textBytes = writePngTextOn(t, g, step, text, EXPORT_TEXT_CAPACITY);
+    if (textBytes < 0)
         return false;
-    png_uint_32 side = static_cast<png_uint_32>(GRID_MAX / latticeStep(t.level) + 1);
+    const int side = g.last / step + 1;
+    float lo = 0, hi = 0;
+    latticeRangeOn(g, step, &lo, &hi);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -139,22 +146,31 @@ static bool encodePng(const ExportTerrain &t, std::vector<unsigned char> *out)
         p += chunk.text_length + 1;
         chunks.push_back(chunk);
     }
-    // libpng chooses its own filters: each row starts after the scanline's filter byte.
-    std::vector<png_bytep> rowPointers(side);
-    for (png_uint_32 r = 0; r < side; r++)
-        rowPointers[r] = scanlines + static_cast<std::size_t>(r) * (1 + 2 * side) + 1;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, out, pngToMemory, pngFlush);
-    png_set_IHDR(png, info, side, side, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(png, sink, pngToSink, pngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 16, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
-    png_set_rows(png, info, rowPointers.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    // Refined maps take the Up filter alone: libpng's search over all five costs
+    // 30% more time at 4097 a side for a file 1% smaller; no filter, 12% larger.
+    if (side > GRID_N)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png, info);
+    // Each row's big-endian samples, filtered by libpng.
+    for (int r = 0; r < side; r++) {
+        heightSampleRow(g, step, r, lo, hi, samples);
+        for (int k = 0; k < side; k++) {
+            row[2 * k] = static_cast<unsigned char>(samples[k] >> 8);
+            row[2 * k + 1] = static_cast<unsigned char>(samples[k] & 0xFF);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return !sink->failed;
 }
 
 static void removeTemporaries(std::vector<Output> &outputs)
@@ -174,21 +190,41 @@ static void removeTemporaries(std::vector<Output> &outputs)
     std::exit(1);
 }
 
-// Writes the bytes and closes; false with errno set on any failure.
-static bool writeAll(int fd, const std::vector<unsigned char> &bytes)
+// Where a file's sink drains to: the descriptor and the first write's errno.
+struct FileDrain {
+    int fd;
+    int error;
+};
+
+static bool drainToFile(void *context, const unsigned char *bytes, int length)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            close(fd);
-            errno = saved;
+    auto *d = static_cast<FileDrain *>(context);
+    int done = 0;
+    while (done < length) {
+        ssize_t n = write(d->fd, bytes + done, static_cast<std::size_t>(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            d->error = n < 0 ? errno : ENOSPC;
             return false;
         }
-        done += static_cast<std::size_t>(n);
+        done += static_cast<int>(n);
+    }
+    return true;
+}
+
+// Streams the file and closes; false with errno set on any failure.
+static bool writeAll(int fd, const Output &o)
+{
+    static unsigned char buffer[1 << 20];
+    FileDrain d = {fd, 0};
+    ExportSink sink = {buffer, sizeof buffer, 0, 0, drainToFile, &d, false};
+    bool ok = o.write(&sink) && sinkFlush(&sink);
+    if (!ok) {
+        close(fd);
+        // A writer that failed on its own (not its file) is a fault of this program.
+        errno = d.error ? d.error : EINVAL;
+        return false;
     }
     return close(fd) == 0;
 }
@@ -205,7 +241,7 @@ static void writeOutputs(std::vector<Output> &outputs)
             if (S_ISDIR(st.st_mode))
                 writeFailed(outputs, o.path, "it is a folder");
             int fd = open(o.path.c_str(), O_WRONLY | O_TRUNC);
-            if (fd < 0 || !writeAll(fd, o.bytes))
+            if (fd < 0 || !writeAll(fd, o))
                 writeFailed(outputs, o.path, std::strerror(errno));
             continue;
         }
@@ -216,7 +252,7 @@ static void writeOutputs(std::vector<Output> &outputs)
         if (fd < 0)
             writeFailed(outputs, o.path, std::strerror(errno));
         o.temporary = name.data();
-        if (fchmod(fd, 0666 & ~mask) != 0 || !writeAll(fd, o.bytes))
+        if (fchmod(fd, 0666 & ~mask) != 0 || !writeAll(fd, o))
             writeFailed(outputs, o.path, std::strerror(errno));
     }
     for (Output &o : outputs) {
@@ -246,7 +282,7 @@ static std::string baseName(const std::string &path)
 int main(int argc, char **argv)
 {
     const char *link = nullptr, *seedText = nullptr, *keys = nullptr, *format = nullptr, *output = nullptr;
-    const char *widthText = nullptr, *baseText = nullptr, *compareText = nullptr;
+    const char *widthText = nullptr, *baseText = nullptr, *compareText = nullptr, *refineText = nullptr;
     bool stats = false;
     for (int k = 1; k < argc; k++) {
         std::string arg = argv[k];
@@ -265,7 +301,7 @@ int main(int argc, char **argv)
         std::string value;
         std::size_t eq = arg.find('=');
         std::string name = arg.substr(0, eq);
-        const char **slot = name == "--link"      ? &link
+        const char **slot = name == "--link"        ? &link
                             : name == "--seed"      ? &seedText
                             : name == "--keys"      ? &keys
                             : name == "--format"    ? &format
@@ -273,6 +309,7 @@ int main(int argc, char **argv)
                             : name == "--width-mm"  ? &widthText
                             : name == "--base-mm"   ? &baseText
                             : name == "--compare-h" ? &compareText
+                            : name == "--refine"    ? &refineText
                                                     : nullptr;
         if (!slot)
             usageError("unknown option " + arg);
@@ -299,8 +336,17 @@ int main(int argc, char **argv)
     if (compareText)
         compare = readCompareH(compareText);
     std::string kind = format ? format : "all";
-    if (kind != "png" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "all")
-        usageError("unknown format \"" + kind + "\" (formats: png, r16, obj, stl, all)");
+    if (kind != "png" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "glb" && kind != "all")
+        usageError("unknown format \"" + kind + "\" (formats: png, r16, obj, stl, glb, all)");
+    int refine = 0;
+    if (refineText) {
+        const char *r = refineText;
+        refine = r[0] >= '0' && r[0] <= '9' && (r[1] == 0 || (r[1] >= '0' && r[1] <= '9' && r[2] == 0)) ? std::atoi(r) : 0;
+        if (refine < EXPORT_REFINE_MIN || refine > EXPORT_REFINE_MAX)
+            usageError(std::string("--refine \"") + r + "\" is not a level from 7 to 12 (129 to 4097 samples a side)");
+        if (stats)
+            usageError("--stats describes the viewer's synthesis and takes no --refine");
+    }
     bool stl = kind == "stl" || kind == "all";
     double widthMm = 100.0, baseMm = 5.0;
     if ((widthText || baseText) && !stl)
@@ -351,46 +397,68 @@ int main(int argc, char **argv)
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
 
+    // The lattice to write: the viewer's, or the synthesis continued to level
+    // `refine` on a grid of its own, made once (12 bytes a vertex: 201 MB at 12).
+    TerrainGrid grid = viewerGrid();
+    int step = latticeStep(t.level);
+    std::unique_ptr<Point3[]> fine;
+    if (refine) {
+        std::size_t side = static_cast<std::size_t>(gridSide(refine));
+        fine.reset(new Point3[side * side]);
+        grid = TerrainGrid{fine.get(), 1 << refine};
+        step = 1;
+        seedRandom(t.rng);
+        generateTerrainOn(grid, refine, t.h, t.mountain);
+    }
+
     char stemText[256];
     exportStem(stemText, sizeof stemText, t);
+    if (refine)
+        std::snprintf(stemText + std::strlen(stemText), 16, "-%d", gridSide(refine));
     std::string stem = output && kind == "all" ? output : stemText;
     auto pathFor = [&](const char *ext) { return output && kind != "all" ? std::string(output) : stem + "." + ext; };
+    const long long cells = static_cast<long long>(grid.last / step) * (grid.last / step);
+    auto warnIfLarge = [&](const std::string &path) {
+        if (cells > EXPORT_LARGE_MESH_CELLS)
+            std::fprintf(stderr, "%s: warning: %s is a mesh of %lld cells (%d x %d); some tools are slow to open it\n",
+                         programName, path.c_str(), cells, grid.last / step, grid.last / step);
+    };
 
     std::vector<Output> outputs;
-    static unsigned char binary[EXPORT_STL_CAPACITY > EXPORT_OBJ_CAPACITY ? EXPORT_STL_CAPACITY : EXPORT_OBJ_CAPACITY];
-    static char text[EXPORT_OBJ_CAPACITY];
-    auto add = [&](const std::string &path, const void *bytes, int length) {
-        if (length < 0) {
-            std::fprintf(stderr, "%s: %s does not fit its buffer\n", programName, path.c_str());
-            std::exit(1);
-        }
-        const unsigned char *b = static_cast<const unsigned char *>(bytes);
-        outputs.push_back(Output{path, std::vector<unsigned char>(b, b + length), std::string()});
+    auto add = [&](const std::string &path, std::function<bool(ExportSink *)> write) {
+        outputs.push_back(Output{path, std::move(write), std::string()});
     };
-    if (kind == "png" || kind == "all") {
-        Output o{pathFor("png"), {}, {}};
-        if (!encodePng(t, &o.bytes)) {
-            std::fprintf(stderr, "%s: the PNG could not be encoded\n", programName);
-            return 1;
-        }
-        outputs.push_back(o);
-    }
+    if (kind == "png" || kind == "all")
+        add(pathFor("png"), [&](ExportSink *sink) { return encodePng(t, grid, step, sink); });
     if (kind == "r16" || kind == "all") {
         std::string path = pathFor("r16");
-        add(path, binary, writeR16(t.level, binary, sizeof binary));
-        add(kind == "all" ? stem + ".json" : sibling(path, "r16", "json"), text,
-            writeR16Json(t, text, sizeof text));
+        add(path, [&](ExportSink *sink) { return writeR16To(grid, step, sink); });
+        add(kind == "all" ? stem + ".json" : sibling(path, "r16", "json"),
+            [&](ExportSink *sink) { return writeR16JsonTo(t, grid, step, sink); });
     }
+    std::string mtlName;
     if (kind == "obj" || kind == "all") {
         std::string path = pathFor("obj");
         std::string mtl = kind == "all" ? stem + ".mtl" : sibling(path, "obj", "mtl");
-        add(path, text, writeObj(t, baseName(mtl).c_str(), text, sizeof text));
+        mtlName = baseName(mtl);
+        warnIfLarge(path);
+        add(path, [&](ExportSink *sink) { return writeObjTo(t, grid, step, mtlName.c_str(), sink); });
         if (t.coloured)
-            add(mtl, text, writeMtl(text, sizeof text));
+            add(mtl, [](ExportSink *sink) {
+                static char text[1024];
+                int n = writeMtl(text, sizeof text);
+                return n >= 0 && sinkBytes(sink, text, n);
+            });
     }
     if (stl) {
         std::string path = pathFor("stl");
-        add(path, binary, writeStl(t, widthMm, baseMm, binary, sizeof binary));
+        warnIfLarge(path);
+        add(path, [&](ExportSink *sink) { return writeStlTo(t, grid, step, widthMm, baseMm, sink); });
+    }
+    if (kind == "glb" || kind == "all") {
+        std::string path = pathFor("glb");
+        warnIfLarge(path);
+        add(path, [&](ExportSink *sink) { return writeGlbTo(t, grid, step, sink); });
     }
     writeOutputs(outputs);
     for (const Output &o : outputs)

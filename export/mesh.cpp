@@ -1,4 +1,4 @@
-// The lattice as meshes: the OBJ surface with the viewer's triangles, facet
+// A lattice as meshes: the OBJ surface with the viewer's triangles, facet
 // normals and band materials, and the STL solid closed by four walls and a
 // base for printing, each edge shared by two facets of opposite direction.
 #include "export/export.h"
@@ -16,51 +16,69 @@ static const char *const BAND_NAMES[] = {"brown", "green", "white"};
 
 int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacity)
 {
-    int s = latticeStep(t.level);
-    int side = GRID_MAX / s + 1;
-    char hText[32];
+    ExportSink sink = fixedSink(out, capacity);
+    writeObjTo(t, viewerGrid(), latticeStep(t.level), mtlName, &sink);
+    return sink.failed ? -1 : sink.at;
+}
+
+// " refined to level N" when the lattice is finer than the terrain's level, else "".
+static void refinedNote(const ExportTerrain &t, TerrainGrid g, int step, char *out, int capacity)
+{
+    int level = 0;
+    for (int cells = g.last / step; cells > 1; cells /= 2)
+        level++;
+    out[0] = 0;
+    if (level != t.level)
+        std::snprintf(out, static_cast<std::size_t>(capacity), " refined to level %d", level);
+}
+
+bool writeObjTo(const ExportTerrain &t, TerrainGrid g, int s, const char *mtlName, ExportSink *sink)
+{
+    const int last = g.last;
+    int side = last / s + 1;
+    char hText[32], refined[32];
     formatH(hText, sizeof hText, t.h);
-    int at = 0;
-    bool ok = exportAppend(out, capacity, &at,
-                     "# Fractal terrain: seed %lu, rng %lu, level %d, H %s, %s.\n"
+    refinedNote(t, g, s, refined, sizeof refined);
+    bool ok = sinkPrint(sink,
+                     "# Fractal terrain: seed %lu, rng %lu, level %d%s, H %s, %s.\n"
                      "# +Y up: the viewer's (x, y, z) is written as (x, z, -y), x and z in -1..1 world units.\n",
-                     static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, hText,
+                     static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
                      t.mountain ? "mountain" : "landscape");
     if (t.coloured)
-        ok = ok && exportAppend(out, capacity, &at, "mtllib %s\n", mtlName);
-    for (int i = 0; ok && i <= GRID_MAX; i += s)
-        for (int j = 0; ok && j <= GRID_MAX; j += s) {
-            Point3 p = heightGrid[i][j];
-            ok = exportAppend(out, capacity, &at, "v %.9g %.9g %.9g\n", static_cast<double>(p.x),
+        ok = ok && sinkPrint(sink, "mtllib %s\n", mtlName);
+    for (int i = 0; ok && i <= last; i += s)
+        for (int j = 0; ok && j <= last; j += s) {
+            Point3 p = gridAt(g, i, j);
+            ok = sinkPrint(sink, "v %.9g %.9g %.9g\n", static_cast<double>(p.x),
                         static_cast<double>(p.z), -static_cast<double>(p.y));
         }
-    for (int i = 0; ok && i < GRID_MAX; i += s)
-        for (int j = 0; ok && j < GRID_MAX; j += s) {
-            Point3 a = heightGrid[i][j], b = heightGrid[i + s][j];
-            Point3 c = heightGrid[i + s][j + s], d = heightGrid[i][j + s];
+    for (int i = 0; ok && i < last; i += s)
+        for (int j = 0; ok && j < last; j += s) {
+            Point3 a = gridAt(g, i, j), b = gridAt(g, i + s, j);
+            Point3 c = gridAt(g, i + s, j + s), d = gridAt(g, i, j + s);
             Point3 n1 = facetNormal(a, b, c), n2 = facetNormal(c, d, a);
-            ok = exportAppend(out, capacity, &at, "vn %.9g %.9g %.9g\nvn %.9g %.9g %.9g\n",
+            ok = sinkPrint(sink, "vn %.9g %.9g %.9g\nvn %.9g %.9g %.9g\n",
                         static_cast<double>(n1.x), static_cast<double>(n1.z), -static_cast<double>(n1.y),
                         static_cast<double>(n2.x), static_cast<double>(n2.z), -static_cast<double>(n2.y));
         }
     int band = -1, normal = 1;
-    for (int i = 0; ok && i < GRID_MAX; i += s)
-        for (int j = 0; ok && j < GRID_MAX; j += s) {
+    for (int i = 0; ok && i < last; i += s)
+        for (int j = 0; ok && j < last; j += s) {
             int r = i / s, c = j / s;
             int a = r * side + c + 1, b = (r + 1) * side + c + 1, cc = (r + 1) * side + c + 2, d = r * side + c + 2;
             if (t.coloured) {
-                int cell = cellBand(maxOf4(heightGrid[i][j].z, heightGrid[i][j + s].z, heightGrid[i + s][j].z,
-                                           heightGrid[i + s][j + s].z),
+                int cell = cellBand(maxOf4(gridAt(g, i, j).z, gridAt(g, i, j + s).z, gridAt(g, i + s, j).z,
+                                           gridAt(g, i + s, j + s).z),
                                     1);
                 if (cell != band)
-                    ok = exportAppend(out, capacity, &at, "usemtl %s\n", BAND_NAMES[cell]);
+                    ok = sinkPrint(sink, "usemtl %s\n", BAND_NAMES[cell]);
                 band = cell;
             }
-            ok = ok && exportAppend(out, capacity, &at, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, normal, b,
+            ok = ok && sinkPrint(sink, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, normal, b,
                               normal, cc, normal, cc, normal + 1, d, normal + 1, a, normal + 1);
             normal += 2;
         }
-    return ok ? at : -1;
+    return ok;
 }
 
 int writeMtl(char *out, int capacity)
@@ -78,22 +96,17 @@ struct Vertex {
     float x, y, z;
 };
 
-struct StlWriter {
-    unsigned char *out;
-    int at;
-    int triangles;
-};
-
-static void putFloat(StlWriter *w, float f)
+static unsigned char *putFloat(unsigned char *out, float f)
 {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &f, sizeof bits);
     for (int k = 0; k < 4; k++)
-        w->out[w->at++] = static_cast<unsigned char>(bits >> (8 * k));
+        *out++ = static_cast<unsigned char>(bits >> (8 * k));
+    return out;
 }
 
 // One facet, its normal from its own corners (counter-clockwise seen from outside).
-static void facet(StlWriter *w, Vertex p1, Vertex p2, Vertex p3)
+static bool facet(ExportSink *sink, Vertex p1, Vertex p2, Vertex p3)
 {
     double ux = static_cast<double>(p2.x) - p1.x, uy = static_cast<double>(p2.y) - p1.y,
            uz = static_cast<double>(p2.z) - p1.z;
@@ -101,32 +114,42 @@ static void facet(StlWriter *w, Vertex p1, Vertex p2, Vertex p3)
            vz = static_cast<double>(p3.z) - p2.z;
     double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    putFloat(w, static_cast<float>(nx / length));
-    putFloat(w, static_cast<float>(ny / length));
-    putFloat(w, static_cast<float>(nz / length));
+    unsigned char record[50];
+    unsigned char *at = record;
+    at = putFloat(at, static_cast<float>(nx / length));
+    at = putFloat(at, static_cast<float>(ny / length));
+    at = putFloat(at, static_cast<float>(nz / length));
     for (Vertex p : {p1, p2, p3}) {
-        putFloat(w, p.x);
-        putFloat(w, p.y);
-        putFloat(w, p.z);
+        at = putFloat(at, p.x);
+        at = putFloat(at, p.y);
+        at = putFloat(at, p.z);
     }
-    w->out[w->at++] = 0;  // attribute byte count
-    w->out[w->at++] = 0;
-    w->triangles++;
+    at[0] = at[1] = 0;  // attribute byte count
+    return sinkBytes(sink, record, sizeof record);
 }
 
 int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned char *out, int capacity)
 {
-    int s = latticeStep(t.level);
-    int cells = GRID_MAX / s;
-    int triangles = 2 * cells * cells + 8 * cells + 4 * cells;
-    if (84 + 50 * triangles > capacity || !(widthMm > 0) || !(baseMm > 0))
-        return -1;
+    ExportSink sink = fixedSink(out, capacity);
+    writeStlTo(t, viewerGrid(), latticeStep(t.level), widthMm, baseMm, &sink);
+    return sink.failed ? -1 : sink.at;
+}
+
+bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, double baseMm, ExportSink *sink)
+{
+    const int last = g.last;
+    int cells = last / s;
+    long long triangles = 2LL * cells * cells + 8LL * cells + 4LL * cells;
+    if ((!sink->drain && 84 + 50 * triangles > sink->capacity - sink->at) || !(widthMm > 0) || !(baseMm > 0)) {
+        sink->failed = true;
+        return false;
+    }
     float lo = 0, hi = 0;
-    latticeRange(t.level, &lo, &hi);
+    latticeRangeOn(g, s, &lo, &hi);
     double scale = widthMm / 2.0;  // millimetres per world unit
     // The top at (i, j), rows and columns in grid indices; its foot on the base plane z = 0.
     auto top = [&](int i, int j) {
-        Point3 p = heightGrid[i][j];
+        Point3 p = gridAt(g, i, j);
         return Vertex{static_cast<float>((static_cast<double>(p.x) + 1.0) * scale),
                       static_cast<float>((static_cast<double>(p.y) + 1.0) * scale),
                       static_cast<float>((static_cast<double>(p.z) - lo) * scale + baseMm)};
@@ -136,23 +159,31 @@ int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned cha
         return Vertex{v.x, v.y, 0.0f};
     };
 
-    char hText[32];
+    char hText[32], level[16];
     formatH(hText, sizeof hText, t.h);
+    int finest = 0;
+    for (int c = cells; c > 1; c /= 2)
+        finest++;
+    if (finest != t.level)
+        std::snprintf(level, sizeof level, "%d>%d", t.level, finest);
+    else
+        std::snprintf(level, sizeof level, "%d", t.level);
     // 80 bytes, never beginning with "solid" (which marks a text STL); cut to fit.
     char header[160] = {};
-    std::snprintf(header, sizeof header, "terrain seed %lu rng %lu L%d H%s %s, mm, z up",
-                  static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, hText,
+    std::snprintf(header, sizeof header, "terrain seed %lu rng %lu L%s H%s %s, mm, z up",
+                  static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), level, hText,
                   t.mountain ? "mountain" : "landscape");
     header[80] = 0;
-    std::memset(out, 0, 80);
-    std::memcpy(out, header, std::strlen(header));
-    StlWriter w = {out, 84, 0};
+    unsigned char head[84] = {};
+    std::memcpy(head, header, std::strlen(header));
+    for (int k = 0; k < 4; k++)
+        head[80 + k] = static_cast<unsigned char>(static_cast<std::uint32_t>(triangles) >> (8 * k));
+    bool ok = sinkBytes(sink, head, sizeof head);
 
-    for (int i = 0; i < GRID_MAX; i += s)
-        for (int j = 0; j < GRID_MAX; j += s) {
+    for (int i = 0; ok && i < last; i += s)
+        for (int j = 0; ok && j < last; j += s) {
             Vertex a = top(i, j), b = top(i + s, j), c = top(i + s, j + s), d = top(i, j + s);
-            facet(&w, a, b, c);
-            facet(&w, c, d, a);
+            ok = facet(sink, a, b, c) && facet(sink, c, d, a);
         }
 
     // The boundary counter-clockwise seen from +z: bottom row (y = -1) toward +x,
@@ -160,24 +191,217 @@ int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned cha
     // is a surface edge run that way; its wall runs it back, and the base
     // fans from the centre under each foot edge, so every edge has two facets.
     Vertex centre = {static_cast<float>(scale), static_cast<float>(scale), 0.0f};
-    for (int k = 0; k < 4 * cells; k++) {
+    for (int k = 0; ok && k < 4 * cells; k++) {
         int side = k / cells, at = (k % cells) * s;
         int pi, pj, qi, qj;
         if (side == 0) {
-            pi = GRID_MAX, pj = at, qi = GRID_MAX, qj = at + s;
+            pi = last, pj = at, qi = last, qj = at + s;
         } else if (side == 1) {
-            pi = GRID_MAX - at, pj = GRID_MAX, qi = GRID_MAX - at - s, qj = GRID_MAX;
+            pi = last - at, pj = last, qi = last - at - s, qj = last;
         } else if (side == 2) {
-            pi = 0, pj = GRID_MAX - at, qi = 0, qj = GRID_MAX - at - s;
+            pi = 0, pj = last - at, qi = 0, qj = last - at - s;
         } else {
             pi = at, pj = 0, qi = at + s, qj = 0;
         }
         Vertex p = top(pi, pj), q = top(qi, qj), pf = foot(pi, pj), qf = foot(qi, qj);
-        facet(&w, q, p, pf);
-        facet(&w, pf, qf, q);
-        facet(&w, centre, qf, pf);
+        ok = facet(sink, q, p, pf) && facet(sink, pf, qf, q) && facet(sink, centre, qf, pf);
     }
-    for (int k = 0; k < 4; k++)
-        out[80 + k] = static_cast<unsigned char>(static_cast<std::uint32_t>(w.triangles) >> (8 * k));
-    return w.at;
+    return ok;
+}
+
+// What the .glb's binary chunk holds: counts and byte lengths of its arrays.
+struct GlbLayout {
+    bool flat;             // the viewer's lattice: own vertices per triangle, no indices
+    long long vertices;
+    long long indices;
+    long long vec3Bytes;   // each of POSITION, NORMAL, COLOR_0
+    long long indexBytes;
+    long long binBytes;
+};
+
+static GlbLayout glbLayout(const ExportTerrain &t, TerrainGrid g, int s)
+{
+    int level = 0;
+    for (int cells = g.last / s; cells > 1; cells /= 2)
+        level++;
+    long long cells = g.last / s, side = cells + 1;
+    GlbLayout l = {};
+    l.flat = level == t.level;
+    l.vertices = l.flat ? 6 * cells * cells : side * side;
+    l.indices = l.flat ? 0 : 6 * cells * cells;
+    l.vec3Bytes = 12 * l.vertices;
+    l.indexBytes = 4 * l.indices;
+    l.binBytes = l.vec3Bytes * (t.coloured ? 3 : 2) + l.indexBytes;
+    return l;
+}
+
+// The JSON chunk, padded with spaces to a multiple of 4 bytes. Bytes or -1.
+static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout &l, char *out, int capacity)
+{
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool first = true;
+    for (int i = 0; i <= g.last; i += s)
+        for (int j = 0; j <= g.last; j += s) {
+            Point3 p = gridAt(g, i, j);
+            const float v[3] = {p.x, p.z, -p.y};
+            for (int k = 0; k < 3; k++) {
+                lo[k] = first || v[k] < lo[k] ? v[k] : lo[k];
+                hi[k] = first || v[k] > hi[k] ? v[k] : hi[k];
+            }
+            first = false;
+        }
+    int level = 0;
+    for (int cells = g.last / s; cells > 1; cells /= 2)
+        level++;
+    char hText[32], refined[48] = "";
+    formatH(hText, sizeof hText, t.h);
+    if (!l.flat)
+        std::snprintf(refined, sizeof refined, "\"refinedLevel\":%d,", level);
+    const Rgb base = bandColor(t.coloured ? BAND_WHITE : BAND_GREEN);
+    ExportSink sink = fixedSink(out, capacity);
+    // The command letters are checked to be 1-6 c m u d, so they need no escaping.
+    sinkPrint(&sink,
+              "{\"asset\":{\"version\":\"2.0\",\"generator\":\"terrain-export (fractal terrain, midpoint displacement)\","
+              "\"extras\":{\"seed\":%lu,\"rng\":%lu,\"level\":%d,%s\"H\":%s,\"mode\":\"%s\",\"colours\":%s,"
+              "\"commands\":\"%s\"}},"
+              "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"terrain\",\"mesh\":0}],"
+              "\"meshes\":[{\"name\":\"terrain\",\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1%s}%s,"
+              "\"material\":0,\"mode\":4}]}],"
+              "\"materials\":[{\"name\":\"terrain\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[%.9g,%.9g,%.9g,1],"
+              "\"metallicFactor\":0,\"roughnessFactor\":1},\"doubleSided\":false}],"
+              "\"buffers\":[{\"byteLength\":%lld}],",
+              static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
+              t.mountain ? "mountain" : "landscape", t.coloured ? "true" : "false", t.commands,
+              t.coloured ? ",\"COLOR_0\":2" : "", l.flat ? "" : (t.coloured ? ",\"indices\":3" : ",\"indices\":2"),
+              static_cast<double>(base.r), static_cast<double>(base.g), static_cast<double>(base.b), l.binBytes);
+    int views = t.coloured ? 3 : 2;
+    sinkPrint(&sink, "\"bufferViews\":[");
+    for (int k = 0; k < views; k++)
+        sinkPrint(&sink, "%s{\"buffer\":0,\"byteOffset\":%lld,\"byteLength\":%lld,\"target\":34962}", k ? "," : "",
+                  k * l.vec3Bytes, l.vec3Bytes);
+    if (!l.flat)
+        sinkPrint(&sink, ",{\"buffer\":0,\"byteOffset\":%lld,\"byteLength\":%lld,\"target\":34963}",
+                  views * l.vec3Bytes, l.indexBytes);
+    sinkPrint(&sink,
+              "],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":%lld,\"type\":\"VEC3\","
+              "\"min\":[%.9g,%.9g,%.9g],\"max\":[%.9g,%.9g,%.9g]},"
+              "{\"bufferView\":1,\"componentType\":5126,\"count\":%lld,\"type\":\"VEC3\"}",
+              l.vertices, static_cast<double>(lo[0]), static_cast<double>(lo[1]), static_cast<double>(lo[2]),
+              static_cast<double>(hi[0]), static_cast<double>(hi[1]), static_cast<double>(hi[2]), l.vertices);
+    if (t.coloured)
+        sinkPrint(&sink, ",{\"bufferView\":2,\"componentType\":5126,\"count\":%lld,\"type\":\"VEC3\"}", l.vertices);
+    if (!l.flat)
+        sinkPrint(&sink, ",{\"bufferView\":%d,\"componentType\":5125,\"count\":%lld,\"type\":\"SCALAR\"}", views,
+                  l.indices);
+    sinkPrint(&sink, "]}");
+    while (!sink.failed && sink.at % 4 != 0)
+        sinkPrint(&sink, " ");
+    return sink.failed ? -1 : sink.at;
+}
+
+static bool putVec3(ExportSink *sink, float x, float y, float z)
+{
+    unsigned char bytes[12];
+    putFloat(putFloat(putFloat(bytes, x), y), z);
+    return sinkBytes(sink, bytes, sizeof bytes);
+}
+
+static bool putWord(ExportSink *sink, std::uint32_t w)
+{
+    unsigned char bytes[4] = {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8),
+                              static_cast<unsigned char>(w >> 16), static_cast<unsigned char>(w >> 24)};
+    return sinkBytes(sink, bytes, sizeof bytes);
+}
+
+// Smooth normal at lattice vertex (i, j): the surface's gradient by central
+// differences (one-sided at the border), +Y up.
+static Point3 smoothNormal(TerrainGrid g, int s, int i, int j)
+{
+    int left = j > 0 ? j - s : j, right = j < g.last ? j + s : j;
+    int up = i > 0 ? i - s : i, down = i < g.last ? i + s : i;
+    Point3 l = gridAt(g, i, left), r = gridAt(g, i, right), u = gridAt(g, up, j), d = gridAt(g, down, j);
+    double dzdx = (static_cast<double>(r.z) - l.z) / (static_cast<double>(r.x) - l.x);
+    double dzdy = (static_cast<double>(u.z) - d.z) / (static_cast<double>(u.y) - d.y);
+    double length = std::sqrt(dzdx * dzdx + dzdy * dzdy + 1.0);
+    return Point3{static_cast<float>(-dzdx / length), static_cast<float>(1.0 / length),
+                  static_cast<float>(dzdy / length)};
+}
+
+static char glbText[4096 + EXPORT_MAX_KEYS];
+
+long long glbBytes(const ExportTerrain &t, TerrainGrid g, int step)
+{
+    GlbLayout l = glbLayout(t, g, step);
+    int json = glbJson(t, g, step, l, glbText, sizeof glbText);
+    return json < 0 ? -1 : 12 + 8 + json + 8 + l.binBytes;
+}
+
+bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int s, ExportSink *sink)
+{
+    GlbLayout l = glbLayout(t, g, s);
+    int json = glbJson(t, g, s, l, glbText, sizeof glbText);
+    long long total = 12 + 8 + json + 8 + l.binBytes;
+    if (json < 0 || total > 0xFFFFFFFFll) {
+        sink->failed = true;
+        return false;
+    }
+    bool ok = putWord(sink, 0x46546C67u) && putWord(sink, 2) && putWord(sink, static_cast<std::uint32_t>(total)) &&
+              putWord(sink, static_cast<std::uint32_t>(json)) && putWord(sink, 0x4E4F534Au) &&
+              sinkBytes(sink, glbText, json) && putWord(sink, static_cast<std::uint32_t>(l.binBytes)) &&
+              putWord(sink, 0x004E4942u);
+    const int last = g.last;
+    if (l.flat) {
+        // Per cell the viewer's triangles A B C and C D A, each corner its own vertex.
+        for (int pass = 0; pass < (t.coloured ? 3 : 2); pass++)
+            for (int i = 0; ok && i < last; i += s)
+                for (int j = 0; ok && j < last; j += s) {
+                    Point3 a = gridAt(g, i, j), b = gridAt(g, i + s, j);
+                    Point3 c = gridAt(g, i + s, j + s), d = gridAt(g, i, j + s);
+                    const Point3 corners[6] = {a, b, c, c, d, a};
+                    if (pass == 0) {
+                        for (const Point3 &p : corners)
+                            ok = ok && putVec3(sink, p.x, p.z, -p.y);
+                    } else if (pass == 1) {
+                        Point3 n1 = facetNormal(a, b, c), n2 = facetNormal(c, d, a);
+                        for (int k = 0; k < 6; k++) {
+                            const Point3 &n = k < 3 ? n1 : n2;
+                            ok = ok && putVec3(sink, n.x, n.z, -n.y);
+                        }
+                    } else {
+                        const Rgb rgb = bandColor(cellBand(maxOf4(a.z, d.z, b.z, c.z), 1));
+                        for (int k = 0; k < 6; k++)
+                            ok = ok && putVec3(sink, rgb.r, rgb.g, rgb.b);
+                    }
+                }
+        return ok;
+    }
+    for (int pass = 0; pass < (t.coloured ? 3 : 2); pass++)
+        for (int i = 0; ok && i <= last; i += s)
+            for (int j = 0; ok && j <= last; j += s) {
+                Point3 p = gridAt(g, i, j);
+                if (pass == 0) {
+                    ok = putVec3(sink, p.x, p.z, -p.y);
+                } else if (pass == 1) {
+                    Point3 n = smoothNormal(g, s, i, j);
+                    ok = putVec3(sink, n.x, n.y, n.z);
+                } else {
+                    const Rgb rgb = bandColor(cellBand(p.z, 1));  // a shared vertex: its own height's band
+                    ok = putVec3(sink, rgb.r, rgb.g, rgb.b);
+                }
+            }
+    const std::uint32_t side = static_cast<std::uint32_t>(last / s + 1);
+    for (std::uint32_t r = 0; ok && r + 1 < side; r++)
+        for (std::uint32_t c = 0; ok && c + 1 < side; c++) {
+            std::uint32_t a = r * side + c, b = a + side, cc = b + 1, d = a + 1;
+            ok = putWord(sink, a) && putWord(sink, b) && putWord(sink, cc) && putWord(sink, cc) && putWord(sink, d) &&
+                 putWord(sink, a);
+        }
+    return ok;
+}
+
+int writeGlb(const ExportTerrain &t, unsigned char *out, int capacity)
+{
+    ExportSink sink = fixedSink(out, capacity);
+    writeGlbTo(t, viewerGrid(), latticeStep(t.level), &sink);
+    return sink.failed ? -1 : sink.at;
 }

@@ -15,30 +15,35 @@ static void midpoint(Point3 &m, const Point3 &a, const Point3 &b, float spread)
     m.z = static_cast<float>(displace(mean, spread));
 }
 
-void generateTerrainWith(int level, float h, int mountain)
+void generateTerrainOn(TerrainGrid g, int level, float h, int mountain)
 {
-    resetGrid();
-    int step = GRID_MAX, half = GRID_MAX / 2;
+    resetGridOn(g);
+    Point3 *const v = g.points;
+    const int side = g.last + 1, last = g.last;
+    // The first pass's one square spans the grid, so pass k visits 2^(k-1) x 2^(k-1)
+    // squares in the same row-major order whatever the grid's size.
+    int step = last, half = last / 2;
     float spread = 0.3f;
     for (int pass = 1; pass <= level; pass++) {
         spread = static_cast<float>(spread * std::pow(0.5, h * 0.5));
-        for (int i = half; i < GRID_MAX; i += step) {
-            for (int j = half; j < GRID_MAX; j += step) {
-                const Point3 &tl = heightGrid[i - half][j - half];
-                const Point3 &tr = heightGrid[i - half][j + half];
-                const Point3 &bl = heightGrid[i + half][j - half];
-                const Point3 &br = heightGrid[i + half][j + half];
+        for (int i = half; i < last; i += step) {
+            Point3 *above = v + (i - half) * side, *row = v + i * side, *below = v + (i + half) * side;
+            for (int j = half; j < last; j += step) {
+                const Point3 &tl = above[j - half];
+                const Point3 &tr = above[j + half];
+                const Point3 &bl = below[j - half];
+                const Point3 &br = below[j + half];
                 // Shared edges are made once: by the square above or to the left.
                 if (i == half)
-                    midpoint(heightGrid[0][j], heightGrid[0][j - half], heightGrid[0][j + half], spread);
+                    midpoint(v[j], v[j - half], v[j + half], spread);
                 if (j == half)
-                    midpoint(heightGrid[i][0], heightGrid[i - half][0], heightGrid[i + half][0], spread);
-                midpoint(heightGrid[i + half][j], bl, br, spread);
-                midpoint(heightGrid[i][j + half], tr, br, spread);
+                    midpoint(row[0], above[0], below[0], spread);
+                midpoint(below[j], bl, br, spread);
+                midpoint(row[j + half], tr, br, spread);
 
-                Point3 &c = heightGrid[i][j];
-                const Point3 &top = heightGrid[i - half][j];
-                const Point3 &bottom = heightGrid[i + half][j];
+                Point3 &c = row[j];
+                const Point3 &top = above[j];
+                const Point3 &bottom = below[j];
                 c.x = static_cast<float>((static_cast<double>(top.x) + bottom.x) / 2.0);
                 c.y = static_cast<float>((static_cast<double>(top.y) + bottom.y) / 2.0);
                 double sum = static_cast<double>(tl.z) + tr.z + bl.z + br.z;
@@ -49,5 +54,10 @@ void generateTerrainWith(int level, float h, int mountain)
         half /= 2;
     }
     if (mountain)
-        shapeMountainWith(level, h);
+        shapeMountainOn(g, level, h);
+}
+
+void generateTerrainWith(int level, float h, int mountain)
+{
+    generateTerrainOn(viewerGrid(), level, h, mountain);
 }

@@ -1,24 +1,45 @@
-// The height grid and its reset: the one terrain of the program, static for
-// the life of the process.
+// The height grid and its reset: the viewer's one terrain, static for the
+// life of the process, and the same reset on a grid of any size.
 #include "terrain/terrain.h"
 
 #include <cmath>
 
 Point3 heightGrid[GRID_N][GRID_N];
 
-int latticeStep(int level)
+TerrainGrid viewerGrid()
+{
+    return TerrainGrid{&heightGrid[0][0], GRID_MAX};
+}
+
+int gridSide(int n)
+{
+    return (1 << n) + 1;
+}
+
+int latticeStepOn(TerrainGrid g, int level)
 {
     // 2^level as a floating value, truncated, then integer division.
-    return GRID_MAX / static_cast<int>(std::pow(2.0, level));
+    return g.last / static_cast<int>(std::pow(2.0, level));
+}
+
+int latticeStep(int level)
+{
+    return latticeStepOn(viewerGrid(), level);
+}
+
+void resetGridOn(TerrainGrid g)
+{
+    const int side = g.last + 1;
+    for (int row = 0; row < side; row++)
+        for (int col = 0; col < side; col++)
+            g.points[row * side + col] = Point3{0.0f, 0.0f, 0.0f};
+    g.points[0] = Point3{-1.0f, 1.0f, 0.0f};
+    g.points[g.last] = Point3{1.0f, 1.0f, 0.0f};
+    g.points[g.last * side] = Point3{-1.0f, -1.0f, 0.0f};
+    g.points[g.last * side + g.last] = Point3{1.0f, -1.0f, 0.0f};
 }
 
 void resetGrid()
 {
-    for (int row = 0; row < GRID_N; row++)
-        for (int col = 0; col < GRID_N; col++)
-            heightGrid[row][col] = Point3{0.0f, 0.0f, 0.0f};
-    heightGrid[0][0] = Point3{-1.0f, 1.0f, 0.0f};
-    heightGrid[0][GRID_MAX] = Point3{1.0f, 1.0f, 0.0f};
-    heightGrid[GRID_MAX][0] = Point3{-1.0f, -1.0f, 0.0f};
-    heightGrid[GRID_MAX][GRID_MAX] = Point3{1.0f, -1.0f, 0.0f};
+    resetGridOn(viewerGrid());
 }

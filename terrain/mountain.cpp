@@ -12,12 +12,13 @@ double coneHeight(float x, float y)
     return 2.0 * (1.0 - r);
 }
 
-void shapeMountainWith(int level, float h)
+void shapeMountainOn(TerrainGrid g, int level, float h)
 {
-    int s = latticeStep(level);
-    for (int row = 0; row <= GRID_MAX; row += s) {
-        for (int col = 0; col <= GRID_MAX; col += s) {
-            Point3 &p = heightGrid[row][col];
+    int s = latticeStepOn(g, level);
+    const int side = g.last + 1;
+    for (int row = 0; row <= g.last; row += s) {
+        for (int col = 0; col <= g.last; col += s) {
+            Point3 &p = g.points[row * side + col];
             double t = coneHeight(p.x, p.y);
             double diff = t - p.z;
             float d = static_cast<float>(diff);
@@ -25,4 +26,9 @@ void shapeMountainWith(int level, float h)
             p.z = static_cast<float>(p.z + gaussianRandom(d, spread));
         }
     }
+}
+
+void shapeMountainWith(int level, float h)
+{
+    shapeMountainOn(viewerGrid(), level, h);
 }

@@ -12,7 +12,7 @@ declare -A sets=(
     [display]="x11-utils"
     [headless]="xvfb xdotool imagemagick"
     [package]="dpkg-dev file lintian appstream"
-    [bench]="libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xdotool libfaketime"
+    [bench]="libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xdotool libfaketime time"
 )
 sets[dev]="${sets[viewer]} ${sets[bench]} ${sets[headless]} ${sets[display]} ${sets[package]} valgrind clang libclang-rt-14-dev python3-pil admesh assimp-utils python3-matplotlib python3-numpy"
 

@@ -13,10 +13,11 @@
 // Large enough for the level-6 OBJ, the largest file; no allocation at run time.
 static unsigned char buffer[EXPORT_OBJ_CAPACITY];
 
-static ExportTerrain shown(std::uint32_t seed, std::uint32_t rng)
+static ExportTerrain shown()
 {
     // The page's link is the short form, which carries no command letters.
-    return ExportTerrain{seed, rng, viewer.detailLevel, viewer.hValue, viewer.mountainMode, viewer.coloredMode, ""};
+    return ExportTerrain{origin.seed, origin.rng, viewer.detailLevel, viewer.hValue, viewer.mountainMode,
+                         viewer.coloredMode, ""};
 }
 
 extern "C" {
@@ -29,11 +30,10 @@ EMSCRIPTEN_KEEPALIVE unsigned char *webExportBuffer(void)
 // One file of the terrain shown, into the buffer; returns its length in bytes, or -1.
 // what: 0 PNG scanlines (filter byte + big-endian samples per row), 1 PNG text
 // ("key\0value\0" pairs), 2 .r16, 3 .json, 4 .obj, 5 .mtl, 6 .stl (widthMm, baseMm),
-// 7 the file names' stem. seed: the page's start seed; rng: the stream's state
-// before this terrain's synthesis.
-EMSCRIPTEN_KEEPALIVE int webExport(int what, std::uint32_t seed, std::uint32_t rng, double widthMm, double baseMm)
+// 7 the file names' stem, 8 .glb; named by the terrain's recorded origin.
+EMSCRIPTEN_KEEPALIVE int webExport(int what, double widthMm, double baseMm)
 {
-    ExportTerrain t = shown(seed, rng);
+    ExportTerrain t = shown();
     char *text = reinterpret_cast<char *>(buffer);
     int capacity = static_cast<int>(sizeof buffer);
     switch (what) {
@@ -60,6 +60,8 @@ EMSCRIPTEN_KEEPALIVE int webExport(int what, std::uint32_t seed, std::uint32_t r
     case 7:
         exportStem(text, 256, t);
         return static_cast<int>(std::strlen(text));
+    case 8:
+        return writeGlb(t, buffer, capacity);
     default:
         return -1;
     }

@@ -1,81 +1,26 @@
 // The Download group: the terrain on screen as a 16-bit PNG, .r16 + .json,
-// OBJ (+ .mtl) and a printable STL, each file made by the wasm's export
-// library (the command line's own code) and saved through an <a download>.
-// The PNG's container is written here: chunks with their CRC around the
-// browser's own zlib stream (CompressionStream 'deflate'), no encoder shipped.
+// OBJ (+ .mtl), a printable STL and glTF (.glb), each file made by the wasm's
+// export library (the command line's own code) and saved through an <a download>;
+// refined sizes come from the export worker (refined.js).
 import { el } from './dom.js';
+import { pngParts } from './png.js';
+import * as refined from './refined.js';
 
 const WIDTH_MM_MAX = 10000;
 const BASE_MM_MAX = 1000;
-const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, stem: 7 };
+const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, stem: 7, glb: 8 };
 
 let viewer = null;
 const ui = {};
 
-// One file of the terrain shown, copied out of the wasm's buffer.
-function exported(what, widthMm = 0, baseMm = 0) {
-  const s = viewer.state();
-  const n = viewer.module._webExport(what, s.seed >>> 0, s.rng >>> 0, widthMm, baseMm);
-  if (n < 0) throw new Error('the export of this terrain did not fit its buffer');
-  const p = viewer.module._webExportBuffer();
-  return viewer.heapU8().slice(p, p + n);
-}
+// One file of the terrain shown, made by the wasm.
+const exported = (what, widthMm = 0, baseMm = 0) => viewer.exportFile(what, widthMm, baseMm);
 
 const text = (bytes) => new TextDecoder().decode(bytes);
 
-const CRC_TABLE = (() => {
-  const t = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    t[n] = c >>> 0;
-  }
-  return t;
-})();
-
-function crc32(bytes) {
-  let c = 0xFFFFFFFF;
-  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
-  return (c ^ 0xFFFFFFFF) >>> 0;
-}
-
-// length, type, data, CRC of type and data (PNG's chunk layout, big-endian).
-function chunk(type, data) {
-  const out = new Uint8Array(12 + data.length);
-  const view = new DataView(out.buffer);
-  view.setUint32(0, data.length);
-  for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
-  out.set(data, 8);
-  view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
-  return out;
-}
-
-async function zlib(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
-}
-
 // 16-bit grey, no alpha, side x side, the export library's samples and text.
-async function png(level) {
-  const side = 2 ** level + 1;
-  const header = new Uint8Array(13);
-  const hv = new DataView(header.buffer);
-  hv.setUint32(0, side);
-  hv.setUint32(4, side);
-  header[8] = 16;   // bits per sample
-  header[9] = 0;    // grey
-  const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header)];
-  // "key\0value\0" pairs: each tEXt chunk is one key, a NUL and its value.
-  const pairs = exported(WHAT.pngText);
-  for (let at = 0; at < pairs.length;) {
-    const keyEnd = pairs.indexOf(0, at);
-    const valueEnd = pairs.indexOf(0, keyEnd + 1);
-    parts.push(chunk('tEXt', pairs.slice(at, valueEnd)));
-    at = valueEnd + 1;
-  }
-  parts.push(chunk('IDAT', await zlib(exported(WHAT.scanlines))));
-  parts.push(chunk('IEND', new Uint8Array(0)));
-  return parts;
+function png(level) {
+  return pngParts(2 ** level + 1, exported(WHAT.pngText), exported(WHAT.scanlines));
 }
 
 function save(name, parts, type) {
@@ -121,6 +66,10 @@ async function download(kind) {
     save(name, parts, type);
     saved.push(name + ' (' + kB(parts.reduce((n, p) => n + p.length, 0)) + ')');
   };
+  if (refined.chosen() && kind !== 'stl') {
+    await refined.download(kind, stem);
+    return;
+  }
   if (kind === 'png') {
     keep(stem + '.png', await png(s.level), 'image/png');
   } else if (kind === 'r16') {
@@ -129,6 +78,8 @@ async function download(kind) {
   } else if (kind === 'obj') {
     keep(stem + '.obj', [exported(WHAT.obj)], 'model/obj');
     if (s.coloured) keep(stem + '.mtl', [exported(WHAT.mtl)], 'model/mtl');
+  } else if (kind === 'glb') {
+    keep(stem + '.glb', [exported(WHAT.glb)], 'model/gltf-binary');
   } else {
     const width = size(ui.width);
     const base = size(ui.base);
@@ -136,6 +87,10 @@ async function download(kind) {
     if (width === null || base === null) {
       say(`No STL: the solid needs a width above 0 and at most ${WIDTH_MM_MAX} mm and a base above 0 and at most ${BASE_MM_MAX} mm.`, true);
       (width === null ? ui.width : ui.base).input.focus();
+      return;
+    }
+    if (refined.chosen()) {
+      await refined.download(kind, stem, width, base);
       return;
     }
     keep(stem + '.stl', [exported(WHAT.stl, width, base)], 'model/stl');
@@ -168,7 +123,7 @@ export function init(v) {
     'terrain-export command line writes for this view’s link.'));
   const buttons = el('div', { class: 'group', role: 'group', 'aria-label': 'Files' });
   const kinds = [['png', 'Height map (16-bit PNG)'], ['r16', 'Raw height map (.r16 + .json)'],
-                 ['obj', 'Mesh (.obj)'], ['stl', 'Solid for printing (.stl)']];
+                 ['obj', 'Mesh (.obj)'], ['glb', 'Mesh for 3-D tools (.glb)'], ['stl', 'Solid for printing (.stl)']];
   // The solid's sizes stand before its button, in a group of their own.
   const sizes = el('div', { class: 'group solid', role: 'group', 'aria-label': 'The printed solid' });
   ui.width = numberField('download-width', 'Solid width (mm)', 100, WIDTH_MM_MAX,
@@ -189,6 +144,8 @@ export function init(v) {
   section.append(buttons, sizes);
   ui.status = el('p', { id: 'download-status', role: 'status' });
   section.append(ui.status);
+  // Last, so that its lines, which fill in later, move nothing above them.
+  refined.init(viewer, section, { save, say, stem: () => text(exported(WHAT.stem)) });
   section.hidden = false;
   viewer.onStop(() => {
     for (const b of ui.buttons) b.disabled = true;

@@ -208,7 +208,7 @@ async function expectedStats(page) {
   }
   const json = await page.evaluate((st) => {
     const m = window.Module;
-    const ptr = m._webLessonStats(st.seed, st.rng, st.level, st.h, st.mountain);
+    const ptr = m._webLessonStats(st.h);
     let end = ptr;
     while (m.HEAPU8[end]) end++;
     return new TextDecoder().decode(m.HEAPU8.subarray(ptr, end));

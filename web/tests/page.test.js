@@ -435,6 +435,8 @@ test('bad link values get a message and none of them is acted on', async () => {
     ['&rng=x&level=6&h=0.6&mountain=2&colours=0&view=30,60,0,-11&pointer=0,0', /rng "x" is not a whole number/],
     ['&rng=5&level=6&h=0.6&mountain=1&colours=0&keys=6', /both rng and keys/],
     ['&level=6', /level, h, mountain, colours or pointer but no rng/],
+    ['&rng=5&level=6&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0&refine=10', /does not carry refine/],
+    ['&refine=8&keys=6', /does not carry refine/],
   ];
   for (const [query, message] of cases) {
     const page = await openPage(session, '?seed=' + SEED + query);

@@ -1,0 +1,133 @@
+// The Download group's worker: its own build of the export library
+// (terrain-export-worker.wasm, a bare module) makes the terrain on screen again from its
+// state, refined or not, measures its files and writes them, posting progress
+// as each buffer fills; the page's thread only receives the finished parts.
+import { pngParts } from './png.js';
+
+const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, glb: 8 };
+const TYPES = { png: 'image/png', r16: 'application/octet-stream', json: 'application/json', obj: 'model/obj',
+                mtl: 'model/mtl', stl: 'model/stl', glb: 'model/gltf-binary' };
+
+let sink = null;   // where the wasm's chunks go: { parts, bytes, onBytes }
+let module = null; // the module's exports, once instantiated
+// Its imports: each filled buffer, copied out at once, and memory growth (nothing to redo).
+const imports = {
+  env: {
+    workerChunk(at, length) {
+      const bytes = new Uint8Array(module.memory.buffer, at, length);
+      if (sink.parts) sink.parts.push(bytes.slice());
+      sink.bytes += length;
+      if (sink.onBytes) sink.onBytes(sink.bytes);
+    },
+    emscripten_notify_memory_growth() {},
+  },
+};
+const ready = fetch('terrain-export-worker.wasm')
+  .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error('the export module could not be loaded'))))
+  .then((bytes) => WebAssembly.instantiate(bytes, imports))
+  .then(({ instance }) => {
+    instance.exports._initialize();
+    return instance.exports;
+  });
+let made = '';       // the terrain and level the worker's grid holds
+let measured = null; // that terrain's file sizes, with its PNG
+
+// One file through the wasm: its parts (count: only their length). onBytes(n) as it goes.
+function write(what, { count = false, mtl = '', width = 0, base = 0, onBytes = null } = {}) {
+  sink = { parts: count ? null : [], bytes: 0, onBytes };
+  const name = new TextEncoder().encode(mtl).slice(0, 255);
+  const at = module.workerBuffer();
+  new Uint8Array(module.memory.buffer, at, 256).set([...name, 0]);
+  if (module.workerWrite(what, width, base) !== 0) throw new Error('the export of this terrain failed');
+  return sink;
+}
+
+function prepare(t, n) {
+  const key = JSON.stringify([t, n]);
+  if (key === made) return;
+  made = '';
+  measured = null;
+  if (module.workerRefine(t.seed, t.rng, t.level, t.h, t.mountain, t.coloured, n) !== 0)
+    throw new Error('this terrain cannot be made at that size here');
+  made = key;
+}
+
+function sideOf(t, n) { return n ? 2 ** n + 1 : 2 ** t.level + 1; }
+
+// Every file's size, made or counted, the OBJ's with an empty .mtl name; the PNG
+// is kept for its download. progress(fraction) while the OBJ is counted.
+async function measure(t, n, progress) {
+  if (measured) return measured;
+  const side = sideOf(t, n), cells = (side - 1) * (side - 1);
+  const scan = write(WHAT.scanlines);
+  const png = await pngParts(side, concat(write(WHAT.pngText).parts), scan.parts);
+  const sizes = {
+    png: png.reduce((a, p) => a + p.length, 0),
+    r16: module.workerSize(WHAT.r16),
+    json: write(WHAT.json, { count: true }).bytes,
+    stl: module.workerSize(WHAT.stl),
+    glb: module.workerSize(WHAT.glb),
+    mtl: t.coloured ? write(WHAT.mtl, { count: true }).bytes : 0,
+  };
+  progress(0.2);
+  // About 200 bytes of OBJ a cell, for the progress only.
+  sizes.obj = write(WHAT.obj, { count: true, onBytes: (b) => progress(0.2 + 0.8 * Math.min(1, b / (200 * cells))) })
+    .bytes;
+  measured = { sizes, png };
+  return measured;
+}
+
+// The sizes of the files as saved under stem: the OBJ names its .mtl.
+function sizesUnder(t, sizes, stem) {
+  return { ...sizes, obj: sizes.obj + (t.coloured ? new TextEncoder().encode(stem + '.mtl').length : 0) };
+}
+
+function concat(parts) {
+  const out = new Uint8Array(parts.reduce((a, p) => a + p.length, 0));
+  let at = 0;
+  for (const p of parts) { out.set(p, at); at += p.length; }
+  return out;
+}
+
+self.onmessage = async ({ data: job }) => {
+  const progress = (fraction) => self.postMessage({ id: job.id, progress: fraction });
+  try {
+    if (!module) module = await ready;
+    const t = job.terrain;
+    prepare(t, job.n);
+    const { sizes, png } = await measure(t, job.n, job.op === 'sizes' ? progress : () => {});
+    const stem = job.stem;
+    const exact = sizesUnder(t, sizes, stem);
+    if (job.op === 'sizes') {
+      self.postMessage({ id: job.id, sizes: exact });
+      return;
+    }
+    const files = [];
+    const total = job.kind === 'r16' ? exact.r16 + exact.json : job.kind === 'obj' ? exact.obj + exact.mtl
+      : exact[job.kind];
+    let before = 0;
+    const add = (ext, what, options = {}) => {
+      const s = write(what, { ...options, onBytes: (b) => progress(Math.min(1, (before + b) / total)) });
+      before += s.bytes;
+      files.push({ name: stem + '.' + ext, type: TYPES[ext], parts: s.parts });
+    };
+    if (job.kind === 'png') {
+      files.push({ name: stem + '.png', type: TYPES.png, parts: png });
+    } else if (job.kind === 'r16') {
+      add('r16', WHAT.r16);
+      add('json', WHAT.json);
+    } else if (job.kind === 'obj') {
+      add('obj', WHAT.obj, { mtl: stem + '.mtl' });
+      if (t.coloured) add('mtl', WHAT.mtl);
+    } else if (job.kind === 'stl') {
+      add('stl', WHAT.stl, { width: job.width, base: job.base });
+    } else {
+      add('glb', WHAT.glb);
+    }
+    // Blobs made here: the page receives references, never copies hundreds of megabytes itself.
+    self.postMessage({ id: job.id, files: files.map((f) => ({ name: f.name, type: f.type,
+                                                              blob: new Blob(f.parts, { type: f.type }) })) });
+  } catch (e) {
+    self.postMessage({ id: job.id, error: e.message });
+  }
+};
