@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Measures synthesis against its random-number floor, drawing against a bare
-# immediate-mode loop on Mesa, and the real viewer's key and drag latency,
-# and checks the ratio targets. Exit status is non-zero if one is missed.
-# Takes about 4.5 minutes (BENCH_REPETITIONS, default 7, sets most of it).
+# immediate-mode loop on Mesa, the real viewer's key and drag latency,
+# terrain-export's OBJ against its r16, the page's frame against a bare WebGL
+# loop, and its first frame against a bare WebGL page's, and checks the ratio
+# targets. Exit status is non-zero if one is missed.
+# Takes about 7 minutes (BENCH_REPETITIONS, default 7, sets most of it).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-echo "bench.sh: this takes about 4.5 minutes (with the default 7 repetitions)" >&2
+echo "bench.sh: this takes about 7 minutes (with the default 7 repetitions)" >&2
 # The "bench" set is part of ./test.sh's: after ./test.sh this installs nothing.
 tools/deps.sh --set viewer --set bench
 mkdir -p build-bench
@@ -38,9 +40,30 @@ worst=$(grep -E '_median' "$out/draw.txt" | sed -E 's/.*vs_bare=([0-9.]+).*/\1/'
 awk -v r="$worst" 'BEGIN { exit !(r <= 1.1) }' && verdict=met || { verdict=MISSED; status=1; }
 echo "target: drawTerrain at most 1.1 x the bare loop at every level and mode: worst $worst, $verdict"
 
-echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium, 600 and 1170 pixels a side (medians)"
+# Milliseconds of one terrain-export run writing FORMAT for a level-6 terrain
+# of each mode, the median of 15: export_ms FORMAT KEYS.
+export_ms() {
+    local dir times=() t0 t1
+    dir=$(mktemp -d)
+    for _ in $(seq 15); do
+        t0=$(date +%s%N)
+        build-bench/export/terrain-export --seed 1767225600 --keys "$2" --format "$1" --output "$dir/t.$1" >/dev/null
+        t1=$(date +%s%N)
+        times+=($(( (t1 - t0) / 1000 )))
+    done
+    rm -rf "$dir"
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 8p | awk '{ printf "%.2f", $1 / 1000 }'
+}
+echo "== terrain-export, level 6: the OBJ (a text mesh of every vertex) against r16 (raw heights), whole runs, medians of 15"
+for keys in 6 6m; do
+    obj=$(export_ms obj "$keys")
+    r16=$(export_ms r16 "$keys")
+    echo "keys $keys: obj $obj ms, r16 $r16 ms, obj / r16 $(awk -v a="$obj" -v b="$r16" 'BEGIN { printf "%.2f", a / b }')"
+done
+
+echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium, 600 and 1170 pixels a side (medians of runs)"
 web/build.sh --driver
 node web/tests/bench.js || status=1
-echo "== the page's weight (raw, gzipped) and its time from navigation to the first frame in headless chromium"
+echo "== the page's weight (raw, gzipped), a first visit's bytes, and its first frame against a bare WebGL page's in headless chromium"
 node web/tests/weight.js || status=1
 exit $status
