@@ -9,6 +9,8 @@ let seed = 0;             // the clock seed the page started with, whole seconds
 let rng = 0;              // the stream's state before the current terrain's synthesis
 let frames = 0;
 let frameRequested = false;
+let frameId = 0;          // the animation frame asked for, while frameRequested
+const firstFrameListeners = [];
 let display = null;       // a feature's own display, or null for the viewer's
 const changeListeners = [];
 const stopListeners = [];
@@ -67,6 +69,11 @@ function frame() {
     call('_webDisplay');
   }
   frames++;
+  if (frames === 1) {
+    // For tools: when the first frame was drawn, not when it is next looked at.
+    performance.mark('terrain-first-frame');
+    for (const fn of firstFrameListeners.splice(0)) setTimeout(fn, 0);
+  }
 }
 
 export const viewer = {
@@ -94,6 +101,8 @@ export const viewer = {
   // Resizes the drawing buffer to side x side pixels, through the reshape handler.
   reshape(side) { call('_webReshape', side, side); },
   canvasSide: () => document.getElementById('canvas').width,
+  // The window's side as the viewer's reshape handler last heard it.
+  windowSide: () => module._webWindowWidth(),
   // A linked view, checked by the caller: one synthesis from the stream's state v.rng.
   restore(v) {
     rng = v.rng >>> 0;
@@ -104,7 +113,19 @@ export const viewer = {
   redraw() {
     if (frameRequested || stopped) return;
     frameRequested = true;
-    requestAnimationFrame(frame);
+    frameId = requestAnimationFrame(frame);
+  },
+  // The frame asked for, drawn now rather than at the next animation frame
+  // (the start's first frame: the picture is then ready for that one).
+  drawNow() {
+    if (!frameRequested) return;
+    cancelAnimationFrame(frameId);
+    frame();
+  },
+  // `fn` runs once, in a task of its own after the first frame.
+  afterFirstFrame(fn) {
+    if (frames > 0) setTimeout(fn, 0);
+    else firstFrameListeners.push(fn);
   },
   setDisplay(fn) { display = fn; },
   link: () => '',   // set by the link module
