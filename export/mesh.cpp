@@ -174,9 +174,10 @@ int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned cha
     formatH(hText, sizeof hText, t.h);
     // 80 bytes, never beginning with "solid" (which marks a text STL); cut to fit.
     char header[160] = {};
-    std::snprintf(header, sizeof header, "terrain seed %lu rng %lu L%d H%s %s, mm, z up",
-                  static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, hText,
-                  t.mountain ? "mountain" : "landscape");
+    int headerAt = 0;
+    exportAppend(header, sizeof header, &headerAt, "terrain seed %lu rng %lu L%d H%s %s, mm, z up",
+                 static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, hText,
+                 t.mountain ? "mountain" : "landscape");
     header[80] = 0;
     std::memset(out, 0, 80);
     std::memcpy(out, header, std::strlen(header));
