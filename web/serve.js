@@ -177,7 +177,12 @@ async function answer(root, req, res) {
     const fresh = inm !== undefined
       ? inm.split(',').some((t) => { t = t.trim().replace(/^W\//, ''); return t === etag || t === '*'; })
       : !Number.isNaN(ims) && Math.floor(mtime.getTime() / 1000) * 1000 <= ims;
-    if (fresh) return send(req, res, 304, headers);
+    // A 304 updates the stored answer's headers: the ones about this file and
+    // its caching are enough (the stored security headers stay).
+    if (fresh) {
+      res.writeHead(304, { 'Cache-Control': COMMON['Cache-Control'], ...headers });
+      return res.end();
+    }
 
     let body = await handle.readFile();
     headers['Content-Type'] = TYPES[ext];
