@@ -113,8 +113,6 @@ const WASM_FAILED = 'The viewer\'s program, terrain-viewer.wasm, could not be lo
   'still fails, the site is missing that file: build it again with ./run.sh --web.';
 const compiled = WebAssembly.compileStreaming(fetch(WASM, { credentials: 'same-origin' }));
 compiled.catch(() => {});   // said when the loader asks for it
-// While the wasm downloads: the context, at the laid-out size.
-const context = makeContext(document.getElementById('canvas'), currentLayout().buffer);
 // The runtime finds its settings in the global Module when its script runs.
 window.Module = {
   noInitialRun: true,
@@ -148,3 +146,6 @@ script.src = 'terrain-viewer.js';
 script.onerror = () => cannotStart('The viewer\'s loader, terrain-viewer.js, could not be loaded. ' +
   'Reload the page; if it still fails, the site is missing that file: build it again with ./run.sh --web.');
 document.body.appendChild(script);
+// While the wasm compiles and its loader waits to run: the context, at the
+// laid-out size.
+const context = makeContext(document.getElementById('canvas'), currentLayout().buffer);
