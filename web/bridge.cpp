@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include "app/viewer.h"
+#include "decimal/decimal.h"
 #include "terrain/terrain.h"
 
 extern "C" {
@@ -25,6 +26,15 @@ EMSCRIPTEN_KEEPALIVE const double *webReadout(void)
     out[8] = viewer.lastX;
     out[9] = viewer.lastY;
     return out;
+}
+
+// The shortest text that reads back as the float h, as the export and the
+// lesson print H: the link's H. NUL-terminated, overwritten by the next call.
+EMSCRIPTEN_KEEPALIVE const char *webFloatText(float h)
+{
+    static char text[DECIMAL_TEXT_MAX];
+    decimalShortest(text, static_cast<double>(h), true);
+    return text;
 }
 
 // The uniform source's 32-bit state: the page compares it around each key

@@ -8,13 +8,11 @@ export const MAX_KEYS = 20000;   // commands an older link may replay
 const U32 = /^(0|[1-9][0-9]{0,9})$/;
 const INT = /^-?(0|[1-9][0-9]{0,9})$/;
 
-// The shortest decimal that reads back as the float h.
+// The shortest decimal that reads back as the float h: the viewer's own
+// printer, set once the link starts.
+let printFloat = null;
 export function floatText(h) {
-  for (let p = 1; p <= 9; p++) {
-    const t = String(Number(h.toPrecision(p)));
-    if (Math.fround(Number(t)) === h) return t;
-  }
-  return String(h);
+  return printFloat(h);
 }
 
 // Whether the viewer takes an H step: the double sum above 0.01, its float below 1.99.
@@ -146,6 +144,7 @@ function replay(viewer, keys, camera) {
 }
 
 export function startLink(viewer, request, showProblem) {
+  printFloat = (h) => viewer.floatText(h);
   const link = document.getElementById('link');
   const again = document.getElementById('again');
   let address = '';

@@ -101,6 +101,14 @@ export const viewer = {
   // Resizes the drawing buffer to side x side pixels, through the reshape handler.
   reshape(side) { call('_webReshape', side, side); },
   canvasSide: () => document.getElementById('canvas').width,
+  // The shortest decimal that reads back as the float h, by the viewer's
+  // own printer (the one the export and the lesson use).
+  floatText(h) {
+    const heap = module.HEAPU8;
+    let text = '';
+    for (let i = module._webFloatText(h); heap[i]; i++) text += String.fromCharCode(heap[i]);
+    return text;
+  },
   // The window's side as the viewer's reshape handler last heard it.
   windowSide: () => module._webWindowWidth(),
   // A linked view, checked by the caller: one synthesis from the stream's state v.rng.
