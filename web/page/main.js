@@ -111,7 +111,13 @@ startLayout((side) => { if (started && !viewer.stopped()) viewer.reshape(side); 
 const WASM = 'terrain-viewer.wasm';
 const WASM_FAILED = 'The viewer\'s program, terrain-viewer.wasm, could not be loaded. Reload the page; if it ' +
   'still fails, the site is missing that file: build it again with ./run.sh --web.';
-const compiled = WebAssembly.compileStreaming(fetch(WASM, { credentials: 'same-origin' }));
+// A host that serves it with another type than application/wasm gets it
+// compiled from its bytes.
+const compiled = WebAssembly.compileStreaming(fetch(WASM, { credentials: 'same-origin' }))
+  .catch(() => fetch(WASM, { credentials: 'same-origin' }).then((r) => {
+    if (!r.ok) throw new Error(`${WASM}: HTTP ${r.status}`);
+    return r.arrayBuffer();
+  }).then((bytes) => WebAssembly.compile(bytes)));
 compiled.catch(() => {});   // said when the loader asks for it
 // The runtime finds its settings in the global Module when its script runs.
 window.Module = {
