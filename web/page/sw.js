@@ -81,12 +81,13 @@ async function answer(req) {
   return hit || fetch(req);
 }
 
-// A navigation while a newer build waits and this page's tab is the only
-// one of the old: the new build takes over, and an empty answer that
-// refreshes at once loads the page again, from it.
+// A reload while a newer build waits, of the only tab of the old one: the new
+// build takes over, and an empty answer that refreshes at once loads the page
+// again, from it. (A reload asks past the cache; a new tab that opens the page
+// beside the old one does not, and leaves that one on its build.)
 async function navigate(req) {
   const waiting = self.registration.waiting;
-  if (waiting && (await self.clients.matchAll({ type: 'window' })).length <= 1) {
+  if (waiting && req.cache !== 'default' && (await self.clients.matchAll({ type: 'window' })).length <= 1) {
     waiting.postMessage({ type: 'skip-waiting' });
     return new Response('', { headers: { 'Content-Type': 'text/html; charset=utf-8', Refresh: '0' } });
   }

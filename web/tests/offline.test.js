@@ -260,20 +260,23 @@ test('with a second tab of the page open, reloads keep the old build, as the not
   await onSiteCopy(async ({ site, base, session }) => {
     const { page } = await open(session.browser, base);
     await controlled(page);
-    const { page: second } = await open(session.browser, base);
-    await controlled(second);
     const before = versionOf(site);
     rebuild(site);
     const after = versionOf(site);
-    // The user reloads the tab in front, the first one, again and again.
-    await page.bringToFront();
     await reload(page);
     await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+    // A second tab opened now is no reload of the only one: both stay on the old build.
+    const { page: second } = await open(session.browser, base);
+    await second.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+    assert.ok(!(await newBuildAnswers(second)), 'a new tab took the new build from under the first');
+    assert.ok(!(await newBuildAnswers(page)), 'the first tab was switched to the new build');
+    // The user reloads the tab in front, the first one, again and again.
+    await page.bringToFront();
     for (let i = 0; i < 2; i++) {
       await reload(page);
       await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
       assert.strictEqual(await page.$eval('#update', (e) => e.firstChild.textContent.trim()), NOTE);
-      assert.ok(!(await newBuildAnswers(page)), `reload ${i + 2} with two tabs took the new build`);
+      assert.ok(!(await newBuildAnswers(page)), `reload ${i + 1} with two tabs took the new build`);
       assert.deepStrictEqual(await cacheNames(page), [cacheOf(after), cacheOf(before)].sort());
     }
     await second.close();
