@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Measures synthesis against its random-number floor, drawing against a bare
-# immediate-mode loop on Mesa, the real viewer's key and drag latency and
-# terrain-export's refined PNG against zlib alone, and checks the ratio
-# targets. Exit status is non-zero if one is missed.
-# Takes about 5 minutes (BENCH_REPETITIONS, default 7, sets most of it).
+# immediate-mode loop on Mesa, the real viewer's key and drag latency,
+# terrain-export's refined PNG against zlib alone and its OBJ against its r16,
+# the page's frame against a bare WebGL loop, and its first frame against a
+# bare WebGL page's, and checks the ratio targets. Exit status is non-zero if one is missed.
+# Takes about 8 minutes (BENCH_REPETITIONS, default 7, sets most of it).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-echo "bench.sh: this takes about 5 minutes (with the default 7 repetitions)" >&2
+echo "bench.sh: this takes about 8 minutes (with the default 7 repetitions)" >&2
 # The "bench" set is part of ./test.sh's: after ./test.sh this installs nothing.
 tools/deps.sh --set viewer --set bench
 mkdir -p build-bench
@@ -58,9 +59,31 @@ awk -v r="$r" 'BEGIN { exit !(r <= 2.0) }' && verdict=met || { verdict=MISSED; s
 echo "target: --refine 12 --format png (synthesis included, $png s) at most 2 x zlib alone on its samples ($floor s): $r, $verdict"
 rm -f "$out"/refine1[02].*
 
-echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium, 600 and 1170 pixels a side (medians)"
+
+# Milliseconds of one terrain-export run writing FORMAT for a level-6 terrain
+# of each mode, the median of 15: export_ms FORMAT KEYS.
+export_ms() {
+    local dir times=() t0 t1
+    dir=$(mktemp -d)
+    for _ in $(seq 15); do
+        t0=$(date +%s%N)
+        build-bench/export/terrain-export --seed 1767225600 --keys "$2" --format "$1" --output "$dir/t.$1" >/dev/null
+        t1=$(date +%s%N)
+        times+=($(( (t1 - t0) / 1000 )))
+    done
+    rm -rf "$dir"
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 8p | awk '{ printf "%.2f", $1 / 1000 }'
+}
+echo "== terrain-export, level 6: the OBJ (a text mesh of every vertex) against r16 (raw heights), whole runs, medians of 15"
+for keys in 6 6m; do
+    obj=$(export_ms obj "$keys")
+    r16=$(export_ms r16 "$keys")
+    echo "keys $keys: obj $obj ms, r16 $r16 ms, obj / r16 $(awk -v a="$obj" -v b="$r16" 'BEGIN { printf "%.2f", a / b }')"
+done
+
+echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium, 600 and 1170 pixels a side (medians of runs)"
 web/build.sh --driver
 node web/tests/bench.js || status=1
-echo "== the page's weight (raw, gzipped) and its time from navigation to the first frame in headless chromium"
+echo "== the page's weight (raw, gzipped), a first visit's bytes, and its first frame against a bare WebGL page's in headless chromium"
 node web/tests/weight.js || status=1
 exit $status

@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "decimal/decimal.h"
 #include "terrain/terrain.h"
 
 // The grid spans -1..1 in x and y: 2 world units, heights in the same units.
@@ -15,18 +15,18 @@ static const char *const EXTENT_TEXT = "2 units in x and y (x -1..1 by column, y
 
 void formatH(char *out, int capacity, float h)
 {
-    for (int digits = 1; digits <= 9; digits++) {
-        std::snprintf(out, static_cast<std::size_t>(capacity), "%.*g", digits, static_cast<double>(h));
-        if (std::strtof(out, nullptr) == h)
-            return;
-    }
+    char text[DECIMAL_TEXT_MAX];
+    decimalShortest(text, static_cast<double>(h), true);
+    int at = 0;
+    exportAppend(out, capacity, &at, "%s", text);
 }
 
 void exportStem(char *out, int capacity, const ExportTerrain &t)
 {
-    std::snprintf(out, static_cast<std::size_t>(capacity), "terrain-seed%lu-L%d-H%.1f-%s",
-                  static_cast<unsigned long>(t.seed), t.level, static_cast<double>(t.h),
-                  t.mountain ? "mountain" : "landscape");
+    int at = 0;
+    exportAppend(out, capacity, &at, "terrain-seed%lu-L%d-H%.1f-%s",
+                 static_cast<unsigned long>(t.seed), t.level, static_cast<double>(t.h),
+                 t.mountain ? "mountain" : "landscape");
 }
 
 // Level of a lattice: log2 of its cells per side.
@@ -147,23 +147,27 @@ int writePngTextOn(const ExportTerrain &t, TerrainGrid g, int step, char *out, i
     formatH(hText, sizeof hText, t.h);
     int at = 0;
     bool ok = true;
-    std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(t.seed));
+    int n = 0;
+    exportAppend(number, sizeof number, &n, "%lu", static_cast<unsigned long>(t.seed));
     ok = ok && pair(out, capacity, &at, "seed", number);
-    std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(t.rng));
+    n = 0;
+    exportAppend(number, sizeof number, &n, "%lu", static_cast<unsigned long>(t.rng));
     ok = ok && pair(out, capacity, &at, "rng", number);
     ok = ok && pair(out, capacity, &at, "commands", t.commands);
-    std::snprintf(number, sizeof number, "%d", t.level);
+    n = 0;
+    exportAppend(number, sizeof number, &n, "%d", t.level);
     ok = ok && pair(out, capacity, &at, "level", number);
     if (refined != t.level) {
-        std::snprintf(number, sizeof number, "%d", refined);
+        n = 0;
+        exportAppend(number, sizeof number, &n, "%d", refined);
         ok = ok && pair(out, capacity, &at, "refined-level", number);
     }
     ok = ok && pair(out, capacity, &at, "H", hText);
     ok = ok && pair(out, capacity, &at, "mode", t.mountain ? "mountain" : "landscape");
     ok = ok && pair(out, capacity, &at, "colours", t.coloured ? "on" : "off");
-    std::snprintf(number, sizeof number, "%.9g", static_cast<double>(lo));
+    decimalG(number, static_cast<double>(lo), 9);
     ok = ok && pair(out, capacity, &at, "height-min", number);
-    std::snprintf(number, sizeof number, "%.9g", static_cast<double>(hi));
+    decimalG(number, static_cast<double>(hi), 9);
     ok = ok && pair(out, capacity, &at, "height-max", number);
     ok = ok && pair(out, capacity, &at, "extent", EXTENT_TEXT);
     return ok ? at : -1;
@@ -183,8 +187,9 @@ bool writeR16JsonTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink 
     latticeRangeOn(g, step, &lo, &hi);
     formatH(hText, sizeof hText, t.h);
     int side = g.last / step + 1;
+    int at = 0;
     if (latticeLevel(g, step) != t.level)
-        std::snprintf(refined, sizeof refined, "  \"refinedLevel\": %d,\n", latticeLevel(g, step));
+        exportAppend(refined, sizeof refined, &at, "  \"refinedLevel\": %d,\n", latticeLevel(g, step));
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.
     return sinkPrint(sink,
                      "{\n"

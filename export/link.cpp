@@ -4,7 +4,6 @@
 #include "export/export.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -15,7 +14,7 @@ static int fail(char *error, int capacity, const char *format, ...)
     if (capacity > 0) {
         va_list args;
         va_start(args, format);
-        std::vsnprintf(error, static_cast<std::size_t>(capacity), format, args);
+        exportFormat(error, capacity, format, args);
         va_end(args);
     }
     return -1;

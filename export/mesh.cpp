@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -28,8 +27,9 @@ static void refinedNote(const ExportTerrain &t, TerrainGrid g, int step, char *o
     for (int cells = g.last / step; cells > 1; cells /= 2)
         level++;
     out[0] = 0;
+    int at = 0;
     if (level != t.level)
-        std::snprintf(out, static_cast<std::size_t>(capacity), " refined to level %d", level);
+        exportAppend(out, capacity, &at, " refined to level %d", level);
 }
 
 bool writeObjTo(const ExportTerrain &t, TerrainGrid g, int s, const char *mtlName, ExportSink *sink)
@@ -164,15 +164,17 @@ bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, do
     int finest = 0;
     for (int c = cells; c > 1; c /= 2)
         finest++;
+    int levelAt = 0;
     if (finest != t.level)
-        std::snprintf(level, sizeof level, "%d>%d", t.level, finest);
+        exportAppend(level, sizeof level, &levelAt, "%d>%d", t.level, finest);
     else
-        std::snprintf(level, sizeof level, "%d", t.level);
+        exportAppend(level, sizeof level, &levelAt, "%d", t.level);
     // 80 bytes, never beginning with "solid" (which marks a text STL); cut to fit.
     char header[160] = {};
-    std::snprintf(header, sizeof header, "terrain seed %lu rng %lu L%s H%s %s, mm, z up",
-                  static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), level, hText,
-                  t.mountain ? "mountain" : "landscape");
+    int headerAt = 0;
+    exportAppend(header, sizeof header, &headerAt, "terrain seed %lu rng %lu L%s H%s %s, mm, z up",
+                 static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), level, hText,
+                 t.mountain ? "mountain" : "landscape");
     header[80] = 0;
     unsigned char head[84] = {};
     std::memcpy(head, header, std::strlen(header));
@@ -255,8 +257,9 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
         level++;
     char hText[32], refined[48] = "";
     formatH(hText, sizeof hText, t.h);
+    int refinedAt = 0;
     if (!l.flat)
-        std::snprintf(refined, sizeof refined, "\"refinedLevel\":%d,", level);
+        exportAppend(refined, sizeof refined, &refinedAt, "\"refinedLevel\":%d,", level);
     const Rgb base = bandColor(t.coloured ? BAND_WHITE : BAND_GREEN);
     ExportSink sink = fixedSink(out, capacity);
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.

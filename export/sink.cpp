@@ -3,7 +3,6 @@
 #include "export/export.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 ExportSink fixedSink(void *buffer, int capacity)
@@ -34,8 +33,7 @@ bool sinkPrint(ExportSink *sink, const char *format, ...)
     va_start(args, format);
     va_copy(again, args);
     int room = sink->capacity - sink->at;
-    int n = std::vsnprintf(reinterpret_cast<char *>(sink->buffer) + sink->at, static_cast<std::size_t>(room > 0 ? room : 0),
-                           format, args);
+    int n = exportFormat(reinterpret_cast<char *>(sink->buffer) + sink->at, room > 0 ? room : 0, format, args);
     va_end(args);
     bool ok = n >= 0 && n < room;
     if (ok) {
@@ -44,7 +42,7 @@ bool sinkPrint(ExportSink *sink, const char *format, ...)
         // Text longer than the buffer's rest goes through a scratch of its own.
         static char scratch[EXPORT_TEXT_CAPACITY];
         ok = n < static_cast<int>(sizeof scratch) &&
-             std::vsnprintf(scratch, sizeof scratch, format, again) == n && sinkBytes(sink, scratch, n);
+             exportFormat(scratch, static_cast<int>(sizeof scratch), format, again) == n && sinkBytes(sink, scratch, n);
     }
     va_end(again);
     if (!ok)

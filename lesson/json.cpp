@@ -3,8 +3,8 @@
 #include "lesson/lesson.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "decimal/decimal.h"
 
 // A bounded writer over the caller's buffer; once full it stays full.
 static char *text;
@@ -13,24 +13,38 @@ static bool overflow;
 
 static void put(const char *s)
 {
-    int n = std::snprintf(text + used, static_cast<std::size_t>(room - used), "%s", s);
-    if (n < 0 || n >= room - used) {
+    int n = 0;
+    while (s[n] && used + n < room - 1) {
+        text[used + n] = s[n];
+        n++;
+    }
+    if (s[n]) {
         overflow = true;
         used = room - 1;
+        text[used] = '\0';
         return;
     }
     used += n;
+    text[used] = '\0';
 }
 
 static void putInt(long v)
 {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%ld", v);
-    put(buf);
+    char *p = buf + sizeof buf - 1;
+    *p = '\0';
+    unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        *--p = '-';
+    put(p);
 }
 
-// Fewest significant digits that read back as v: through strtod, or, for a
-// float, through strtof (at most 9 digits then, 17 for a double); null when
+// Fewest significant digits that read back as v: as a double, or, for a
+// float, as a float (at most 9 digits then, 17 for a double); null when
 // not finite.
 static void putShortest(double v, bool asFloat)
 {
@@ -38,12 +52,8 @@ static void putShortest(double v, bool asFloat)
         put("null");
         return;
     }
-    char buf[40];
-    for (int digits = 1; digits <= (asFloat ? 9 : 17); digits++) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (asFloat ? std::strtof(buf, nullptr) == static_cast<float>(v) : std::strtod(buf, nullptr) == v)
-            break;
-    }
+    char buf[DECIMAL_TEXT_MAX];
+    decimalShortest(buf, v, asFloat);
     put(buf);
 }
 

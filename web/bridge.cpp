@@ -3,13 +3,13 @@
 // state, the restoring of a linked view in one synthesis, and links read
 // and written by the viewer's own grammar.
 #include <cstdint>
-#include <cstdio>
 
 #include <GL/glut.h>
 #include <emscripten.h>
 
 #include "app/shell.h"
 #include "app/viewer.h"
+#include "decimal/decimal.h"
 #include "export/export.h"
 #include "input/commands.h"
 #include "terrain/terrain.h"
@@ -47,6 +47,15 @@ EMSCRIPTEN_KEEPALIVE const double *webReadout(void)
     out[10] = origin.seed;
     out[11] = origin.rng;
     return out;
+}
+
+// The shortest text that reads back as the float h, as the export and the
+// lesson print H: the link's H. NUL-terminated, overwritten by the next call.
+EMSCRIPTEN_KEEPALIVE const char *webFloatText(float h)
+{
+    static char text[DECIMAL_TEXT_MAX];
+    decimalShortest(text, static_cast<double>(h), true);
+    return text;
 }
 
 // 1 when the arrow keys take the H step delta from h, else 0.
@@ -106,8 +115,9 @@ EMSCRIPTEN_KEEPALIVE int webLinkCapacity(void)
 EMSCRIPTEN_KEEPALIVE int webParseLink(int length)
 {
     if (length < 0 || length >= static_cast<int>(sizeof linkText)) {
-        std::snprintf(linkError, sizeof linkError, "the link is %d bytes long, more than the %d that are read",
-                      length, static_cast<int>(sizeof linkText) - 1);
+        int at = 0;
+        exportAppend(linkError, sizeof linkError, &at, "the link is %d bytes long, more than the %d that are read",
+                     length, static_cast<int>(sizeof linkText) - 1);
         request = LinkRequest{};
         return -1;
     }
@@ -156,14 +166,6 @@ EMSCRIPTEN_KEEPALIVE const char *webFormatLink(std::uint32_t seed, std::uint32_t
                      lastX, lastY};
     if (formatLink(out, sizeof out, r) < 0)
         out[0] = '\0';
-    return out;
-}
-
-// The shortest text that reads back as the float h (as links print H), NUL-terminated.
-EMSCRIPTEN_KEEPALIVE const char *webFormatH(float h)
-{
-    static char out[32];
-    formatH(out, sizeof out, h);
     return out;
 }
 

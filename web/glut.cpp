@@ -37,7 +37,9 @@ int glutCreateWindow(const char *title)
     pageSetTitle(title);
     ffReset();
     ffSetSink(webglDraw);
-    // A new context's viewport is its whole canvas, as a new window's is.
+    // The page made the context at the canvas's final size: the window opens
+    // at the asked size for the handlers, and the page's first reshape to the
+    // laid-out size then leaves the drawing buffer as it is.
     webglCreate(windowWidth, windowHeight, (displayMode & GLUT_DEPTH) != 0);
     ffViewport(windowWidth, windowHeight);
     return 1;
@@ -124,6 +126,9 @@ EMSCRIPTEN_KEEPALIVE void webReshape(int width, int height)
     webglResize(width, height);
     reshapeWindow();
 }
+
+// The window's side as the handlers last saw it, in pixels.
+EMSCRIPTEN_KEEPALIVE int webWindowWidth(void) { return windowWidth; }
 
 EMSCRIPTEN_KEEPALIVE void webDisplay(void)
 {

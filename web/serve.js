@@ -115,10 +115,28 @@ function segmentsOf(url) {
   return segments;
 }
 
+// The request line may be as long as the page's longest link (20,000 replayed
+// commands, a seed and a view come to about 20.1 kB), with room to spare, so
+// that the page itself says why a link over its replay limit is not replayed;
+// the other headers keep Node's usual 16 kB.
+const LINE_LIMIT = 32 * 1024;
+const HEADER_LIMIT = 16 * 1024;
+const TOO_LONG = 'address too long: this server takes request lines up to 32 kB\n';
+const TOO_LARGE = 'request headers too large\n';
+
+// The bytes of a request's header fields, as sent (name: value CRLF).
+function headerBytes(req) {
+  let n = 0;
+  for (let i = 0; i < req.rawHeaders.length; i += 2) n += req.rawHeaders[i].length + req.rawHeaders[i + 1].length + 4;
+  return n;
+}
+
 // Errors that mean "no such servable file"; any other error is 500.
 const MISSING = new Set(['ENOENT', 'ENOTDIR', 'ELOOP', 'EACCES', 'EPERM', 'EISDIR', 'ENAMETOOLONG', 'ENXIO']);
 
 async function answer(root, req, res) {
+  if (req.url.length > LINE_LIMIT) return fail(req, res, 414, TOO_LONG.trim(), { Connection: 'close' });
+  if (headerBytes(req) > HEADER_LIMIT) return fail(req, res, 431, TOO_LARGE.trim(), { Connection: 'close' });
   if (req.method !== 'GET' && req.method !== 'HEAD') {
     fail(req, res, 405, 'only GET and HEAD', { Allow: 'GET, HEAD' });
     return;
@@ -159,7 +177,12 @@ async function answer(root, req, res) {
     const fresh = inm !== undefined
       ? inm.split(',').some((t) => { t = t.trim().replace(/^W\//, ''); return t === etag || t === '*'; })
       : !Number.isNaN(ims) && Math.floor(mtime.getTime() / 1000) * 1000 <= ims;
-    if (fresh) return send(req, res, 304, headers);
+    // A 304 updates the stored answer's headers: the ones about this file and
+    // its caching are enough (the stored security headers stay).
+    if (fresh) {
+      res.writeHead(304, { 'Cache-Control': COMMON['Cache-Control'], ...headers });
+      return res.end();
+    }
 
     let body = await handle.readFile();
     headers['Content-Type'] = TYPES[ext];
@@ -188,7 +211,7 @@ function handler(root) {
 }
 
 // A request the parser refuses: 431 for headers (or an address) over Node's
-// 16 KB limit, 400 for anything else; the connection is closed.
+
 // CONNECT (which Node hands over apart) is 405 as any other method but GET and HEAD.
 function onClientError(err, socket) {
   if (err.code === 'ECONNRESET' || !socket.writable || socket.answered) return socket.destroy();
@@ -198,15 +221,21 @@ function onClientError(err, socket) {
   socket.pause();
   socket.once('finish', () => socket.destroy());
   const overflow = err.code === 'HPE_HEADER_OVERFLOW';
+  let line = true;
+  if (overflow && err.rawPacket) {
+    const end = err.rawPacket.indexOf('\r\n');
+    line = end < 0 || end > LINE_LIMIT;
+  }
   const status = err.code === 'CONNECT' ? '405 Method Not Allowed\r\nAllow: GET, HEAD'
-    : overflow ? '431 Request Header Fields Too Large' : '400 Bad Request';
-  const text = err.code === 'CONNECT' ? 'only GET and HEAD\n' : overflow ? 'request headers too large\n' : 'bad request\n';
+    : overflow ? (line ? '414 URI Too Long' : '431 Request Header Fields Too Large') : '400 Bad Request';
+  const text = err.code === 'CONNECT' ? 'only GET and HEAD\n' : overflow ? (line ? TOO_LONG : TOO_LARGE) : 'bad request\n';
   socket.end(`HTTP/1.1 ${status}\r\nContent-Type: text/plain\r\nContent-Length: ${text.length}\r\n` +
              `Content-Security-Policy: ${COMMON['Content-Security-Policy']}\r\nConnection: close\r\n\r\n${text}`);
 }
 
 function makeServer(root) {
-  const server = http.createServer(handler(root));
+  // Node's one limit covers the request line and the headers together.
+  const server = http.createServer({ maxHeaderSize: LINE_LIMIT + HEADER_LIMIT }, handler(root));
   server.on('clientError', onClientError);
   server.on('connect', (req, socket) => onClientError({ code: 'CONNECT' }, socket));
   return server;

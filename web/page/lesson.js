@@ -296,7 +296,7 @@ function drawPlots() {
 
 function downloadName() {
   const s = viewer.state();
-  return `terrain-seed${s.seed}-L${s.level}-H${viewer.formatH(s.h)}-${s.mountain ? 'mountain' : 'landscape'}-stats.json`;
+  return `terrain-seed${s.seed}-L${s.level}-H${viewer.floatText(s.h)}-${s.mountain ? 'mountain' : 'landscape'}-stats.json`;
 }
 
 // The file is what `terrain-export --link <the page's link> --stats` prints.

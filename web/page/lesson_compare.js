@@ -73,8 +73,8 @@ function capture() {
     const spectrum = st.spectrumSlope === null ? 'no spectrum slope' : `P(k) slope ${lesson.sig(st.spectrumSlope, 3)}`;
     const alt = `The same terrain at H = ${hText(shot.h)}${current ? ', the one on screen' : ''}: ` +
       `${slope}, ${spectrum}`;
-    const img = el('img', { alt, 'data-h': viewer.formatH(shot.h), width: shot.canvas.width, height: shot.canvas.height });
-    const button = el('button', { type: 'button', class: 'compare-panel', 'data-h': viewer.formatH(shot.h) });
+    const img = el('img', { alt, 'data-h': viewer.floatText(shot.h), width: shot.canvas.width, height: shot.canvas.height });
+    const button = el('button', { type: 'button', class: 'compare-panel', 'data-h': viewer.floatText(shot.h) });
     if (current) button.setAttribute('aria-current', 'true');
     const label = el('span', { class: 'compare-label', 'aria-hidden': 'true' });
     label.append(el('strong', {}, `H = ${hText(shot.h)}${current ? ' (on screen)' : ''}`), el('br'),

@@ -1,19 +1,22 @@
-// The page's start: lays it out, loads the viewer's runtime with the clock
-// (or ?seed=N) as its seed, says in plain words why a start failed, and then
-// starts the page's input, controls, link, readout and features. (A page
-// opened as a file never gets here: file-check.js tells that case.)
+// The page's start: lays it out, makes the WebGL context at its size, loads
+// the viewer's runtime with the clock (or ?seed=N) as its seed, says in plain
+// words why a start failed, and then starts the page's input, controls, link
+// and readout, draws the first frame, and after it loads the features. (A
+// page opened as a file never gets here: file-check.js tells that case.)
 import { viewer, attach, start as startViewer, announceStart } from './viewer.js';
 import { startLayout, currentLayout } from './layout.js';
+import { makeContext } from './context.js';
 import { startInput } from './input.js';
 import { setEnabled, startControls } from './controls.js';
 import { readAddress, startLink } from './link.js';
 import { startReadout } from './readout.js';
-import * as lesson from './lesson.js';
-import * as install from './install.js';
-import * as download from './download.js';
 
-// Features beside the viewer: each exports init(viewer), called once it runs.
-const FEATURES = [install, lesson, download];
+// Features beside the viewer, not needed for its first frame: loaded after
+// it, each exports init(viewer). The offline copy comes last, when the page
+// is idle, so that it finds the others in the browser's cache.
+const FEATURES = ['./lesson.js', './download.js'];
+const OFFLINE = './install.js';
+let featuresReady = false;
 
 const failed = document.getElementById('failed');
 const loading = document.getElementById('loading');
@@ -61,15 +64,31 @@ function start() {
     return;
   }
   started = true;
+  // The view a link asks for, at the laid-out size, drawn at once; then the
+  // controls, which hear the state from announceStart.
+  startLink(viewer, request, showProblem);
+  // As a window mapped at its asked size and then resized: the handlers hear
+  // both sizes, the drawing buffer has its laid-out one already.
+  if (currentLayout().buffer !== viewer.windowSide()) viewer.reshape(currentLayout().buffer);
+  viewer.drawNow();
   loading.hidden = true;
   const input = startInput(viewer);
   startControls(viewer, input);
-  startLink(viewer, request, showProblem);
   startReadout(viewer);
-  if (currentLayout().buffer !== viewer.canvasSide()) viewer.reshape(currentLayout().buffer);
   viewer.onStop(whenStopped);
   announceStart();
-  for (const f of FEATURES) f.init(viewer);
+  viewer.afterFirstFrame(startFeatures);
+}
+
+function startFeatures() {
+  const failedToLoad = (name) => (e) => {
+    console.warn(`terrain-viewer: ${name} could not be loaded:`, e && e.message ? e.message : e);
+  };
+  Promise.all(FEATURES.map((name) => import(name).then((f) => f.init(viewer), failedToLoad(name))))
+    .then(() => {
+      featuresReady = true;
+      return import(OFFLINE).then((f) => f.init(viewer), failedToLoad(OFFLINE));
+    });
 }
 
 // For tests and tools: what the page shows, never a way into the viewer.
@@ -78,11 +97,26 @@ window.terrainPage = {
   stopped: () => viewer.stopped(),
   seed: () => viewer.seed(),
   state: () => (started && !viewer.stopped() ? viewer.state() : null),
+  // Whether the features loaded after the first frame have started.
+  ready: () => featuresReady,
 };
 
 setEnabled(false);
 // A new size reaches the viewer as a window's resize does: through its reshape.
 startLayout((side) => { if (started && !viewer.stopped()) viewer.reshape(side); });
+// The wasm compiled while the context is made and the loader runs (the
+// loader alone would start it only once it runs); index.html preloads it.
+const WASM = 'terrain-viewer.wasm';
+const WASM_FAILED = 'The viewer\'s program, terrain-viewer.wasm, could not be loaded. Reload the page; if it ' +
+  'still fails, the site is missing that file: build it again with ./run.sh --web.';
+// A host that serves it with another type than application/wasm gets it
+// compiled from its bytes.
+const compiled = WebAssembly.compileStreaming(fetch(WASM, { credentials: 'same-origin' }))
+  .catch(() => fetch(WASM, { credentials: 'same-origin' }).then((r) => {
+    if (!r.ok) throw new Error(`${WASM}: HTTP ${r.status}`);
+    return r.arrayBuffer();
+  }).then((bytes) => WebAssembly.compile(bytes)));
+compiled.catch(() => {});   // said when the loader asks for it
 // The runtime finds its settings in the global Module when its script runs.
 window.Module = {
   noInitialRun: true,
@@ -96,14 +130,26 @@ window.Module = {
     if (started) return;
     const text = String(what);
     cannotStart(/wasm|fetch|WebAssembly/i.test(text)
-      ? 'The viewer\'s program, terrain-viewer.wasm, could not be loaded. Reload the page; if it ' +
-        'still fails, the site is missing that file: build it again with ./run.sh --web.'
+      ? WASM_FAILED
       : 'The viewer could not start (' + text + '). Reload the page to try again.');
   },
+  // The loader's instantiation, from the module compiled above.
+  instantiateWasm(imports, receive) {
+    compiled.then((m) => WebAssembly.instantiate(m, imports).then((instance) => receive(instance, m)))
+      .catch((e) => {
+        console.error('terrain-viewer: the wasm:', e);
+        cannotStart(WASM_FAILED);
+      });
+    return {};
+  },
   requestFrame: () => viewer.redraw(),
+  webglContext: () => context,
 };
 const script = document.createElement('script');
 script.src = 'terrain-viewer.js';
 script.onerror = () => cannotStart('The viewer\'s loader, terrain-viewer.js, could not be loaded. ' +
   'Reload the page; if it still fails, the site is missing that file: build it again with ./run.sh --web.');
 document.body.appendChild(script);
+// While the wasm compiles and its loader waits to run: the context, at the
+// laid-out size.
+const context = makeContext(document.getElementById('canvas'), currentLayout().buffer);

@@ -7,6 +7,8 @@ let module = null;        // the emscripten Module, once started
 let stopped = false;
 let frames = 0;
 let frameRequested = false;
+let frameId = 0;          // the animation frame asked for, while frameRequested
+const firstFrameListeners = [];
 let display = null;       // a feature's own display, or null for the viewer's
 const changeListeners = [];
 const stopListeners = [];
@@ -69,6 +71,11 @@ function frame() {
     call('_webDisplay');
   }
   frames++;
+  if (frames === 1) {
+    // For tools: when the first frame was drawn, not when it is next looked at.
+    performance.mark('terrain-first-frame');
+    for (const fn of firstFrameListeners.splice(0)) setTimeout(fn, 0);
+  }
 }
 
 export const viewer = {
@@ -93,6 +100,8 @@ export const viewer = {
   // Resizes the drawing buffer to side x side pixels, through the reshape handler.
   reshape(side) { call('_webReshape', side, side); },
   canvasSide: () => document.getElementById('canvas').width,
+  // The window's side as the viewer's reshape handler last heard it.
+  windowSide: () => module._webWindowWidth(),
   // A linked view, checked by the caller: one synthesis from the stream's state v.rng.
   restore(v) {
     call('_webRestore', v.rng >>> 0, v.level, v.h, v.mountain, v.coloured, v.azimuth, v.elevation, v.twist,
@@ -102,7 +111,19 @@ export const viewer = {
   redraw() {
     if (frameRequested || stopped) return;
     frameRequested = true;
-    requestAnimationFrame(frame);
+    frameId = requestAnimationFrame(frame);
+  },
+  // The frame asked for, drawn now rather than at the next animation frame
+  // (the start's first frame: the picture is then ready for that one).
+  drawNow() {
+    if (!frameRequested) return;
+    cancelAnimationFrame(frameId);
+    frame();
+  },
+  // `fn` runs once, in a task of its own after the first frame.
+  afterFirstFrame(fn) {
+    if (frames > 0) setTimeout(fn, 0);
+    else firstFrameListeners.push(fn);
   },
   setDisplay(fn) { display = fn; },
   // An address's query read by the viewer's link grammar: { status: 0, request }
@@ -121,8 +142,9 @@ export const viewer = {
   },
   // Whether the viewer takes the H step delta (+-0.2) from the float h, by its own rule.
   hStepAccepted: (h, delta) => module._webHStepAccepted(h, delta) === 1,
-  // The shortest text that reads back as the float h, as links print H.
-  formatH: (h) => cText(module._webFormatH(h)),
+  // The shortest decimal that reads back as the float h, by the viewer's
+  // own printer (the one the export, the lesson and links use).
+  floatText: (h) => cText(module._webFloatText(h)),
   // The H values the keys reach from the start's, ascending.
   reachableH() {
     const values = [];

@@ -33,7 +33,8 @@ async function open(v, query = '?seed=' + SEED) {
   await page.setBypassCSP(true);
   await page.setViewport(v);
   await page.goto(session.base + query, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
+                                   window.terrainPage.ready(), { timeout: 20000 });
   await page.addScriptTag({ path: AXE });
   await settle(page);
   return page;
@@ -364,7 +365,8 @@ test('Tab reaches commands, camera, link and Quit in order with a focus ring; En
   const [href, held] = [await page.$eval('#link', (a) => a.href), await state(page)];
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   assert.strictEqual(page.url(), href);
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
+  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
+                                   window.terrainPage.ready());
   assert.deepStrictEqual(await state(page), held);
   await page.close();
 });

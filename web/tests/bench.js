@@ -2,9 +2,11 @@
 // handler through the CPU GL layer to WebGL) against a bare WebGL loop that
 // draws the frame's own captured vertices and draw calls, in the same page,
 // at drawing-buffer sides 600 (pixel ratio 1) and 1170 (a phone's ratio 3).
-// Usage: node web/tests/bench.js   (BENCH_ITERATIONS, default 30, per side)
-// Prints milliseconds per frame (medians) and exits 1 if viewer / bare > 1.25
-// at 600 (at 1170 the ratio is reported).
+// Usage: node web/tests/bench.js   (BENCH_ITERATIONS frames a run, default 30;
+// BENCH_RUNS runs a side and mode, default 7)
+// Prints milliseconds per frame and the ratio, each the median of the runs,
+// and exits 1 if the median viewer / bare is over 1.25 at either side: one
+// run on a loaded machine does not decide it.
 'use strict';
 const os = require('os');
 const { startBrowser, openPage, settle } = require('./browser.js');
@@ -12,9 +14,10 @@ const { startBrowser, openPage, settle } = require('./browser.js');
 const SEED = 1767225600;
 const TARGET = 1.25;
 const ITERATIONS = Number(process.env.BENCH_ITERATIONS || 30);
+const RUNS = Math.max(3, Number(process.env.BENCH_RUNS || 7));
 const WARMUP = 5;
-// Drawing-buffer sides, the pixel ratio giving each, and whether the target holds there.
-const SIZES = [[600, 1, true], [1170, 3, false]];
+// Drawing-buffer sides and the pixel ratio giving each.
+const SIZES = [[600, 1], [1170, 3]];
 
 // A viewport whose canvas has a drawing buffer of n pixels at `ratio`: the
 // narrow layout with room for the heading, n / ratio CSS px between 12 px margins.
@@ -123,14 +126,21 @@ function measure(iterations, warmup) {
   };
 }
 
+function median(v) {
+  const s = v.slice().sort((x, y) => x - y);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
 async function main() {
   const session = await startBrowser();
   let status = 0;
   try {
     const cpus = os.cpus();
     console.log(`machine: ${cpus.length} x ${cpus[0].model}, ${os.platform()} ${os.release()}; ` +
-                `${await session.browser.version()} headless; ${ITERATIONS} frames a side, medians`);
-    for (const [n, ratio, held] of SIZES) {
+                `${await session.browser.version()} headless; ${RUNS} runs of ${ITERATIONS} frames a side ` +
+                'and mode, medians of the runs\' medians');
+    for (const [n, ratio] of SIZES) {
       const page = await openPage(session, `?seed=${SEED}`, viewportFor(n, ratio));
       const about = await page.evaluate(() => {
         const gl = Module.webgl.gl;
@@ -153,24 +163,26 @@ async function main() {
           await page.keyboard.press('m');
           await settle(page);
         }
-        const r = await page.evaluate(measure, ITERATIONS, WARMUP);
-        const ratioMs = r.viewer / r.bare;
+        const runs = [];
+        for (let k = 0; k < RUNS; k++) runs.push(await page.evaluate(measure, ITERATIONS, WARMUP));
+        const mid = (f) => median(runs.map(f));
+        const r = { viewer: mid((x) => x.viewer), bare: mid((x) => x.bare), wasm: mid((x) => x.wasm),
+                    vertices: runs[0].vertices, draws: runs[0].draws,
+                    differ: Math.max(...runs.map((x) => x.differ)) };
+        const ratioMs = mid((x) => x.viewer / x.bare);
         const name = mountain ? 'mountain' : 'landscape';
         console.log(`${name.padEnd(14)} ${r.viewer.toFixed(2).padStart(9)} ${r.bare.toFixed(2).padStart(9)} ` +
                     `${ratioMs.toFixed(2).padStart(7)} ${r.wasm.toFixed(2).padStart(14)} ` +
-                    `${String(r.vertices).padStart(10)} ${String(r.draws).padStart(7)}`);
+                    `${String(r.vertices).padStart(10)} ${String(r.draws).padStart(7)}   ` +
+                    `(ratios ${runs.map((x) => (x.viewer / x.bare).toFixed(2)).join(' ')})`);
         if (r.differ !== 0) {
           console.log(`${name} at ${n}: the bare loop's frame differs from the viewer's in ${r.differ} bytes`);
           status = 1;
         }
-        if (held) {
-          const met = ratioMs <= TARGET;
-          if (!met) status = 1;
-          console.log(`target: level-6 ${name} frame at ${n} x ${n} at most ${TARGET} x the bare WebGL loop: ` +
-                      `${ratioMs.toFixed(2)}, ${met ? 'met' : 'MISSED'}`);
-        } else {
-          console.log(`level-6 ${name} frame at ${n} x ${n}: ${ratioMs.toFixed(2)} x the bare WebGL loop (reported)`);
-        }
+        const met = ratioMs <= TARGET;
+        if (!met) status = 1;
+        console.log(`target: level-6 ${name} frame at ${n} x ${n} at most ${TARGET} x the bare WebGL loop, ` +
+                    `median of ${RUNS} runs: ${ratioMs.toFixed(2)}, ${met ? 'met' : 'MISSED'}`);
       }
       if (page.errors.length) {
         console.log(`page errors at ${n}: ` + page.errors.join('; '));

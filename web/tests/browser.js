@@ -52,7 +52,8 @@ async function startBrowser({ site = SITE, args: extra = [] } = {}) {
 }
 
 // Opens the page (query e.g. '?seed=5'), in a viewport of puppeteer's form
-// { width, height, deviceScaleFactor } if given, and waits for its first frame.
+// { width, height, deviceScaleFactor } if given, and waits for its first frame
+// and for the features it loads after it (lesson, downloads, offline copy).
 async function openPage(session, query = '', viewport = null) {
   const page = await session.browser.newPage();
   if (viewport) await page.setViewport(viewport);
@@ -61,7 +62,8 @@ async function openPage(session, query = '', viewport = null) {
   page.on('pageerror', (e) => page.errors.push(String(e)));
   page.on('console', (m) => page.consoleLines.push({ type: m.type(), text: m.text() }));
   await page.goto(session.base + query, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
+                                   window.terrainPage.ready(), { timeout: 20000 });
   return page;
 }
 

@@ -178,7 +178,8 @@ test('under reduced motion there is no playing, only stepping', async () => {
   const page = await session.browser.newPage();
   await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
   await page.goto(session.base + '?seed=' + SEED, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
+  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
+                                   window.terrainPage.ready());
   await openPanel(page);
   assert.strictEqual(await page.$eval('#lesson-play', (e) => e.disabled), true);
   assert.strictEqual(await page.$eval('#lesson-motion', (e) => e.hidden), false);

@@ -73,3 +73,31 @@ test(`after ${EVENTS} commands and drags the link is short, opens within 1 s, an
     await session.close();
   }
 });
+
+// The older form at its replay limit comes through the local server (its
+// request line is about 20 kB) and replays; one command more reaches the page
+// too, which says why it replays none of them.
+test('the older form\'s longest link opens through the local server; one command more is refused with the reason', { timeout: 120000 }, async () => {
+  const session = await startBrowser();
+  try {
+    // 20,000 commands: height colours and the mode back and forth, then level 3.
+    const keys = 'cm'.repeat(9999) + 'm3';
+    const view = '&view=-357,357,-3,-15.5';
+    const page = await openPage(session, `?seed=1767225600&keys=${keys}${view}`);
+    const s = await page.evaluate(() => window.terrainPage.state());
+    assert.deepStrictEqual([s.level, s.coloured, s.mountain, s.azimuth, s.elevation, s.twist, s.zoom],
+                           [3, 1, 1, -357, 357, -3, -15.5], 'the 20,000 commands and the view replayed');
+    assert.strictEqual(await page.$eval('#failed', (e) => e.hidden), true, 'no problem shown');
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+
+    const over = await openPage(session, `?seed=1767225600&keys=${keys}c${view}`);
+    const text = await over.$eval('#failed', (e) => (e.hidden ? '' : e.textContent));
+    assert.match(text, /more than the 20000 command letters that are replayed/);
+    const o = await over.evaluate(() => window.terrainPage.state());
+    assert.deepStrictEqual([o.level, o.coloured, o.azimuth], [1, 0, 30], 'a refused link: none of it acted on');
+    await over.close();
+  } finally {
+    await session.close();
+  }
+});

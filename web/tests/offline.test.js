@@ -20,7 +20,7 @@ const LINKS = [
   '?seed=1767225600&keys=6c&view=30,60,0,-11',
   '?seed=1767225600&rng=1767225600&level=1&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0',
 ];
-const NOTE = 'A new version is ready; it opens on the next load.';
+const NOTE = 'A new version is ready: it opens when you reload this page with no other tab of it open, or now.';
 // The whole site as a browser downloads it (gzip), and the icons' share.
 const SITE_GZIP_LIMIT = 150 * 1024;
 const ICONS_LIMIT = 60 * 1024;
@@ -63,16 +63,20 @@ async function onSiteCopy(body) {
 
 // `prefix` ('/some/path/') in front of every address of the server on `port`,
 // as a host serving the site from a folder does; anything else is 404.
-function underPrefix(prefix, port) {
+// `routes` may add more prefixes and servers; `log` gets [address, status] of each answer.
+function underPrefix(prefix, port, { routes = {}, log = null } = {}) {
+  const all = { ...routes, [prefix]: port };
   return new Promise((resolve) => {
     const server = http.createServer((req, res) => {
-      if (!req.url.startsWith(prefix)) {
+      const at = Object.keys(all).find((p) => req.url.startsWith(p));
+      if (at === undefined) {
         res.writeHead(404);
         res.end();
         return;
       }
-      const up = http.request({ host: '127.0.0.1', port, method: req.method, headers: req.headers,
-                                path: req.url.slice(prefix.length - 1) }, (answer) => {
+      const up = http.request({ host: '127.0.0.1', port: all[at], method: req.method, headers: req.headers,
+                                path: req.url.slice(at.length - 1) }, (answer) => {
+        if (log) log.push([req.url, answer.statusCode]);
         res.writeHead(answer.statusCode, answer.headers);
         answer.pipe(res);
       });
@@ -129,6 +133,9 @@ function versionOf(site) {
   return stamp(site, fs.readFileSync(TEMPLATE, 'utf8')).version;
 }
 
+// The cache of a build of the copy of the site whose worker's scope is `folder`.
+const cacheOf = (version, folder = '/') => `terrain-viewer:${folder}:${version}`;
+
 // A PNG's width and height from its IHDR chunk.
 function pngSize(buf) {
   assert.ok(buf.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])), 'not a PNG');
@@ -166,11 +173,11 @@ test('after one visit, the page and links to views open and draw with no network
     await controlled(page);
     // The cache holds this build, every file of the site, and nothing else.
     const version = versionOf(site);
-    assert.deepStrictEqual(await cacheNames(page), [`terrain-viewer-${version}`]);
+    assert.deepStrictEqual(await cacheNames(page), [cacheOf(version)]);
     const cached = await page.evaluate(async (name) => {
       const cache = await caches.open(name);
       return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
-    }, `terrain-viewer-${version}`);
+    }, cacheOf(version));
     const files = filesOf(site).filter((n) => n !== 'sw.js');
     assert.deepStrictEqual(cached, ['/', ...files.map((n) => '/' + n)].sort());
 
@@ -190,19 +197,27 @@ test('after one visit, the page and links to views open and draw with no network
   });
 });
 
-// Two ways to reach the new build: the note's button, or closing every tab.
-for (const how of ['Reload now', 'closing and reopening']) {
+// The new build: one line more in a page file, the worker stamped again.
+const MARK = '/* rebuilt */\n';
+function rebuild(site) {
+  fs.appendFileSync(path.join(site, 'page.css'), MARK);
+  execFileSync(process.execPath, [STAMP, site]);
+}
+const newBuildAnswers = async (page) =>
+  (await page.evaluate(() => fetch('page.css').then((r) => r.text()))).endsWith(MARK);
+
+// Three ways to reach the new build: the note's button, closing every tab,
+// or a second reload of the only tab.
+for (const how of ['Reload now', 'closing and reopening', 'reloading the only tab']) {
   test(`a new build at the same address replaces the cached one (${how})`, async () => {
     await onSiteCopy(async ({ site, base, session }) => {
       let { page } = await open(session.browser, base);
       await controlled(page);
       const before = versionOf(site);
-      assert.deepStrictEqual(await cacheNames(page), [`terrain-viewer-${before}`]);
+      assert.deepStrictEqual(await cacheNames(page), [cacheOf(before)]);
 
-      // The new build: one byte more in a page file, the worker stamped again.
-      const mark = '/* rebuilt */\n';
-      fs.appendFileSync(path.join(site, 'page.css'), mark);
-      execFileSync(process.execPath, [STAMP, site]);
+      const mark = MARK;
+      rebuild(site);
       const after = versionOf(site);
       assert.notStrictEqual(after, before);
       assert.match(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'), new RegExp(`const VERSION = "${after}"`));
@@ -213,28 +228,163 @@ for (const how of ['Reload now', 'closing and reopening']) {
       await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
       assert.strictEqual(await page.$eval('#update', (e) => e.firstChild.textContent.trim()), NOTE);
       assert.strictEqual(await page.$eval('#update button', (e) => e.textContent), 'Reload now');
-      assert.deepStrictEqual(await cacheNames(page), [`terrain-viewer-${after}`, `terrain-viewer-${before}`].sort());
+      assert.deepStrictEqual(await cacheNames(page), [cacheOf(after), cacheOf(before)].sort());
       assert.ok(!(await page.evaluate(() => fetch('page.css').then((r) => r.text()))).endsWith(mark),
                 'the old build already answers with the new bytes');
 
       if (how === 'Reload now') {
         await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#update button')]);
         await drawn(page);
+      } else if (how === 'reloading the only tab') {
+        // The worker hands over and has the page load again, from the new build.
+        await reload(page);
+        await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
+                                   { timeout: 20000 }, cacheOf(after));
       } else {
         const keep = await session.browser.newPage();   // the browser stays open
         await page.close();
         await keep.close();
         ({ page } = await open(session.browser, base));
         await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
-                                   { timeout: 20000 }, `terrain-viewer-${after}`);
+                                   { timeout: 20000 }, cacheOf(after));
       }
-      assert.deepStrictEqual(await cacheNames(page), [`terrain-viewer-${after}`]);
+      assert.deepStrictEqual(await cacheNames(page), [cacheOf(after)]);
       assert.ok((await page.evaluate(() => fetch('page.css').then((r) => r.text()))).endsWith(mark));
       assert.strictEqual(await page.$eval('#update', (e) => e.hidden), true);
       assert.deepStrictEqual(page.errors, []);
     });
   });
 }
+
+test('with a second tab of the page open, reloads keep the old build, as the note says; closing it lets the next reload take the new one', async () => {
+  await onSiteCopy(async ({ site, base, session }) => {
+    const { page } = await open(session.browser, base);
+    await controlled(page);
+    const before = versionOf(site);
+    rebuild(site);
+    const after = versionOf(site);
+    await reload(page);
+    await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+    // A second tab opened now is no reload of the only one: both stay on the old build.
+    const { page: second } = await open(session.browser, base);
+    await second.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+    assert.ok(!(await newBuildAnswers(second)), 'a new tab took the new build from under the first');
+    assert.ok(!(await newBuildAnswers(page)), 'the first tab was switched to the new build');
+    // The user reloads the tab in front, the first one, again and again.
+    await page.bringToFront();
+    for (let i = 0; i < 2; i++) {
+      await reload(page);
+      await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+      assert.strictEqual(await page.$eval('#update', (e) => e.firstChild.textContent.trim()), NOTE);
+      assert.ok(!(await newBuildAnswers(page)), `reload ${i + 1} with two tabs took the new build`);
+      assert.deepStrictEqual(await cacheNames(page), [cacheOf(after), cacheOf(before)].sort());
+    }
+    await second.close();
+    await reload(page);
+    await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
+                               { timeout: 20000 }, cacheOf(after));
+    assert.ok(await newBuildAnswers(page), 'the only tab\'s reload did not take the new build');
+    assert.strictEqual(await page.$eval('#update', (e) => e.hidden), true);
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
+
+test('a first visit sends each file of the site once: the offline copy revalidates what the page loaded', async () => {
+  const site = copySite();
+  const inner = await listen(site);
+  const log = [];
+  const outer = await underPrefix('/', inner.port, { log });
+  const session = await startBrowser();
+  try {
+    const { page } = await open(session.browser, `http://127.0.0.1:${outer.port}/`);
+    await controlled(page);
+    await page.waitForFunction(() => window.terrainPage.ready(), { timeout: 10000 });
+    const sent = {};
+    for (const [address, status] of log) {
+      if (status === 200) sent[address] = (sent[address] || 0) + 1;
+    }
+    const files = ['/', '/sw.js', ...filesOf(site).filter((n) => n !== 'sw.js' && n !== 'index.html').map((n) => '/' + n)];
+    assert.deepStrictEqual(sent, Object.fromEntries(files.map((f) => [f, 1])), 'each file sent once');
+    assert.ok(log.filter(([, status]) => status === 304).length >= 10, 'the install revalidated the page\'s files');
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await session.close();
+    await down(outer.server);
+    await down(inner.server);
+  }
+});
+
+test('a worker for bytes the server no longer has does not install: no cache mixes two builds', async () => {
+  await onSiteCopy(async ({ site, base, session }) => {
+    const { page } = await open(session.browser, base);
+    await controlled(page);
+    const before = versionOf(site);
+    // A worker stamped for a build whose page.css has one line more, served
+    // beside the old page.css: the files changed between the two fetches.
+    const next = copySite();
+    rebuild(next);
+    fs.copyFileSync(path.join(next, 'sw.js'), path.join(site, 'sw.js'));
+    const update = () => page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      const states = [];
+      const settled = new Promise((resolve) => r.addEventListener('updatefound', () => {
+        const w = r.installing;
+        w.addEventListener('statechange', () => {
+          states.push(w.state);
+          if (w.state === 'redundant' || w.state === 'installed') resolve();
+        });
+      }, { once: true }));
+      await r.update();
+      await settled;
+      return states;
+    });
+    assert.deepStrictEqual(await update(), ['redundant']);
+    assert.deepStrictEqual(await cacheNames(page), [cacheOf(before)]);
+    assert.strictEqual(await page.$eval('#update', (e) => e.hidden), true, 'a note for a build that did not install');
+    // With the new page.css in place too, the same worker installs, with its bytes.
+    fs.copyFileSync(path.join(next, 'page.css'), path.join(site, 'page.css'));
+    assert.deepStrictEqual(await update(), ['installed']);
+    const after = versionOf(next);
+    assert.deepStrictEqual(await cacheNames(page), [cacheOf(after), cacheOf(before)].sort());
+    const cachedCss = await page.evaluate(async (name) => (await (await caches.open(name)).match('page.css')).text(), cacheOf(after));
+    assert.strictEqual(cachedCss, fs.readFileSync(path.join(next, 'page.css'), 'utf8'));
+    fs.rmSync(next, { recursive: true, force: true });
+  });
+});
+
+test('two copies of the site at two folders of one host keep their offline caches apart', async () => {
+  const sites = [copySite(), copySite()];
+  const inner = [await listen(sites[0]), await listen(sites[1])];
+  const outer = await underPrefix('/a/', inner[0].port, { routes: { '/b/': inner[1].port } });
+  const base = `http://127.0.0.1:${outer.port}`;
+  const session = await startBrowser();
+  try {
+    const { page: a } = await open(session.browser, base + '/a/');
+    await controlled(a);
+    const { page: b } = await open(session.browser, base + '/b/');
+    await controlled(b);
+    const version = versionOf(sites[0]);
+    assert.deepStrictEqual(await cacheNames(a), [cacheOf(version, '/a/'), cacheOf(version, '/b/')]);
+    // A new build at /b/, taken by a second reload of its only tab: /a/'s copy stays.
+    rebuild(sites[1]);
+    await reload(b);
+    await b.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+    await reload(b);
+    const after = versionOf(sites[1]);
+    await b.waitForFunction((names) => caches.keys().then((k) => JSON.stringify(k.sort()) === names),
+                            { timeout: 20000 }, JSON.stringify([cacheOf(version, '/a/'), cacheOf(after, '/b/')]));
+    assert.ok(await newBuildAnswers(b));
+    assert.ok(!(await newBuildAnswers(a)));
+    await reload(a);
+    assert.ok(!(await newBuildAnswers(a)), '/a/ took /b/\'s build');
+    assert.deepStrictEqual(a.errors, []);
+    assert.deepStrictEqual(b.errors, []);
+  } finally {
+    await session.close();
+    await down(outer.server);
+    for (const i of inner) await down(i.server);
+  }
+});
 
 test('the browser finds the page installable: manifest, icons at their sizes, colours of the page', async () => {
   await onSiteCopy(async ({ base, session }) => {

@@ -80,12 +80,15 @@ function raw(port, request, host = '127.0.0.1') {
     // Written, not ended: Node drops a request whose client half-closes before the answer.
     const socket = net.connect(port, host, () => socket.write(request));
     socket.on('data', (d) => chunks.push(d));
-    socket.on('error', reject);
+    // A server that answers a huge request before reading all of it closes
+    // on the rest: the answer, if it came, is what counts.
+    let failure = null;
+    socket.on('error', (e) => { failure = e; });
     socket.setTimeout(5000, () => socket.destroy(new Error(`no answer to ${JSON.stringify(request.slice(0, 80))}`)));
     socket.on('close', () => {
       const all = Buffer.concat(chunks);
       const end = all.indexOf('\r\n\r\n');
-      if (end < 0) return reject(new Error(`no answer to ${JSON.stringify(request.slice(0, 80))}`));
+      if (end < 0) return reject(failure || new Error(`no answer to ${JSON.stringify(request.slice(0, 80))}`));
       const [status, ...lines] = all.subarray(0, end).toString('latin1').split('\r\n');
       const headers = {};
       for (const l of lines) headers[l.slice(0, l.indexOf(':')).toLowerCase()] = l.slice(l.indexOf(':') + 1).trim();
@@ -161,7 +164,7 @@ test('serve.js', { timeout: 120000 }, async (t) => {
     }
   });
 
-  await t.test('GET and HEAD only; unparsable requests, huge headers and addresses get 400 and 431', async () => {
+  await t.test('GET and HEAD only; unparsable requests get 400, huge headers 431, addresses over 32 kB 414', async () => {
     for (const method of ['POST', 'PUT', 'DELETE', 'OPTIONS', 'TRACE', 'PATCH', 'PROPFIND', 'CONNECT']) {
       const r = await raw(s.port, `${method} / HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi`);
       assert.strictEqual(r.status, 405, method);
@@ -171,10 +174,22 @@ test('serve.js', { timeout: 120000 }, async (t) => {
     const cases = [['G@T / HTTP/1.1\r\nHost: x\r\n\r\n', 400], ['FOO / HTTP/1.1\r\nHost: x\r\n\r\n', 400],
       ['GET /a b HTTP/1.1\r\nHost: x\r\n\r\n', 400], ['GET / HTTP/1.1\r\nBad Header\r\n\r\n', 400],
       ['garbage\r\n\r\n', 400], [`GET / HTTP/1.1\r\nHost: x\r\nX-Big: ${big}\r\n\r\n`, 431],
-      [`GET /${'a'.repeat(100 * 1024)}.js HTTP/1.1\r\nHost: x\r\n\r\n`, 431]];
+      [`GET / HTTP/1.1\r\nHost: x\r\nX-Big: ${'a'.repeat(60 * 1024)}\r\n\r\n`, 431],
+      [`GET /?keys=${'6'.repeat(30000)} HTTP/1.1\r\nHost: x\r\nX-Big: ${big}\r\n\r\n`, 431],
+      [`GET /?keys=${'6'.repeat(33 * 1024)} HTTP/1.1\r\nHost: x\r\n\r\n`, 414],
+      [`GET /${'a'.repeat(100 * 1024)}.js HTTP/1.1\r\nHost: x\r\n\r\n`, 414]];
     for (const [request, status] of cases) {
-      assert.strictEqual((await raw(s.port, request)).status, status, JSON.stringify(request.slice(0, 40)));
+      const r = await raw(s.port, request);
+      assert.strictEqual(r.status, status, JSON.stringify(request.slice(0, 40)));
+      if (status === 414) assert.match(r.body.toString(), /address too long.*32 kB/, 'the 414 says why');
     }
+    // The page's longest link: the older form's 20,000 commands, a seed and a
+    // view, below a sub-path, with a browser's usual headers.
+    const longest = `/?seed=4294967295&keys=${'u'.repeat(20000)}&view=-357,-357,-357,-15.5`;
+    const usual = { 'User-Agent': 'Mozilla/5.0 '.repeat(10), Accept: 'text/html,*/*;q=0.8', 'Accept-Encoding': 'gzip' };
+    const r = await get(s.port, longest, usual);
+    assert.strictEqual(r.status, 200, 'the longest link the page replays');
+    assert.strictEqual(zlib.gunzipSync(r.body).toString(), FILES['index.html']);
     await alive(s);
   });
 

@@ -101,3 +101,66 @@ test('dark mode styles the page around the canvas; the picture is the same', asy
     await session.close();
   }
 });
+
+// What the first frame needs is asked for by the page itself, all at once
+// (one level of requests under the document), the wasm once; the lesson,
+// downloads and offline modules only after it. The context is made once, at
+// the laid-out size, and the drawing buffer never changes size after it.
+test('the first frame needs one level of requests and one drawing-buffer size; the features load after it', async () => {
+  const session = await startBrowser();
+  try {
+    const page = await session.browser.newPage();
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3 });
+    await page.evaluateOnNewDocument(() => {
+      const width = Object.getOwnPropertyDescriptor(HTMLCanvasElement.prototype, 'width');
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      window.canvasLog = [];
+      Object.defineProperty(HTMLCanvasElement.prototype, 'width', {
+        get() { return width.get.call(this); },
+        set(v) {
+          if (this.id === 'canvas') window.canvasLog.push('width ' + v);
+          width.set.call(this, v);
+        },
+      });
+      HTMLCanvasElement.prototype.getContext = function (...args) {
+        if (this.id === 'canvas') window.canvasLog.push(`context at ${this.width} x ${this.height}`);
+        return getContext.apply(this, args);
+      };
+    });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    const requests = [];
+    cdp.on('Network.requestWillBeSent', (e) => requests.push({ url: e.request.url, initiator: e.initiator.type }));
+    await page.goto(session.base + '?seed=5');
+    await page.waitForFunction(() => window.terrainPage && window.terrainPage.ready(), { timeout: 20000 });
+    const got = await page.evaluate(() => ({
+      firstFrame: performance.getEntriesByName('terrain-first-frame')[0].startTime,
+      resources: performance.getEntriesByType('resource').map((r) => [r.name.split('/').pop(), r.startTime]),
+      log: window.canvasLog,
+      side: document.getElementById('canvas').width,
+      state: window.terrainPage.state(),
+    }));
+    const name = (url) => new URL(url).pathname.slice(1);
+    const before = got.resources.filter(([, t]) => t < got.firstFrame).map(([n]) => n);
+    for (const needed of ['main.js', 'viewer.js', 'context.js', 'terrain-viewer.js', 'terrain-viewer.wasm']) {
+      assert.ok(before.includes(needed), `${needed} not loaded before the first frame`);
+    }
+    for (const later of ['lesson.js', 'download.js', 'install.js', 'dom.js']) {
+      assert.ok(!before.includes(later), `${later} loaded before the first frame`);
+      assert.ok(got.resources.some(([n]) => n === later), `${later} never loaded`);
+    }
+    // Every request the start makes before the first frame comes from the document.
+    for (const r of requests.filter((q) => before.includes(name(q.url)))) {
+      assert.strictEqual(r.initiator, 'parser', `${name(r.url)} asked for by ${r.initiator}, not by index.html`);
+    }
+    assert.strictEqual(requests.filter((r) => name(r.url) === 'terrain-viewer.wasm').length, 1, 'the wasm fetched twice');
+    // 390 CSS px less the margins, at ratio 3: the buffer's side from the start.
+    assert.strictEqual(got.side, 3 * (390 - 24));
+    assert.deepStrictEqual(got.log, [`width ${got.side}`, `context at ${got.side} x ${got.side}`],
+                           'the drawing buffer changed size after the context was made');
+    assert.strictEqual(got.state.level, 1);
+    await page.close();
+  } finally {
+    await session.close();
+  }
+});

@@ -1,6 +1,7 @@
 // Writes a built site's service worker, SITE/sw.js, from the template
-// web/page/sw.js: the list of every other file of the site and a version that
-// changes whenever any of their names or bytes (or the template) change.
+// web/page/sw.js: every other file of the site with a digest of its bytes,
+// and a version that changes whenever any of their names or bytes (or the
+// template) change.
 // Usage: node stamp-sw.js SITE [TEMPLATE]   (run after everything else is built)
 'use strict';
 const crypto = require('crypto');
@@ -44,8 +45,13 @@ function stamp(site, template) {
   }
   // 64 bits of the digest: a cache name, not a security boundary.
   const version = hash.digest('hex').slice(0, 16);
-  // './' is how the site's own address (a link to a view) is asked for.
-  const files = ['./', ...names];
+  // Each file with the start of its SHA-256, which the worker checks the
+  // bytes it caches against; './' is how the site's own address (a link to
+  // a view) is asked for: index.html's bytes.
+  const digest = (name) => crypto.createHash('sha256').update(fs.readFileSync(path.join(site, name)))
+    .digest('hex').slice(0, 32);
+  const files = { './': digest('index.html') };
+  for (const name of names) files[name] = digest(name);
   for (const marker of ["'__VERSION__'", '__FILES__']) {
     if (template.split(marker).length !== 2) throw new Error(`the template must hold ${marker} once`);
   }
@@ -71,7 +77,7 @@ if (require.main === module) {
     const out = path.join(site, OUT);
     // Unchanged bytes keep their time stamp, so an unchanged build stays unchanged.
     if (!fs.existsSync(out) || fs.readFileSync(out, 'utf8') !== text) fs.writeFileSync(out, text);
-    process.stdout.write(`stamp-sw: ${out}: version ${version}, ${files.length - 1} files\n`);
+    process.stdout.write(`stamp-sw: ${out}: version ${version}, ${Object.keys(files).length - 1} files\n`);
   } catch (e) {
     process.stderr.write(`stamp-sw: ${e.message}\n`);
     process.exit(1);

@@ -1,0 +1,31 @@
+// Decimal text of binary floating-point numbers, the project's own: printf's
+// %.Ng and %.Nf exactly, the shortest text that reads back, and a correctly
+// rounded reader. Pure functions with no state, no allocation and no C library
+// formatting, shared by the export, the lesson's JSON and the page's wasm.
+#ifndef DECIMAL_DECIMAL_H
+#define DECIMAL_DECIMAL_H
+
+// Room for any text below, its NUL included.
+constexpr int DECIMAL_TEXT_MAX = 40;
+
+// v as printf("%.<digits>g") writes it (digits 1..17; exact value rounded half
+// to even; "inf", "-inf", "nan"), NUL-terminated into out (DECIMAL_TEXT_MAX
+// bytes). Returns the length.
+int decimalG(char *out, double v, int digits);
+
+// v as printf("%.<decimals>f") writes it, decimals 0..17, for |v| < 1e17
+// (larger values give "inf" or "-inf"). Returns the length.
+int decimalF(char *out, double v, int decimals);
+
+// The shortest %.Ng (N from 1) that reads back as v: as a double, or as a
+// float when asFloat (v then holds a float's value, N at most 9). Returns the length.
+int decimalShortest(char *out, double v, bool asFloat);
+
+// Reads [+-]digits[.digits][(e|E)[+-]digits] (at least one digit before the
+// exponent) at s, rounded to the nearest double, or float, ties to even, as
+// strtod and strtof do; up to 40 significant digits are read exactly, more as
+// a sticky tail. *end (if given) is set past the number, or to s if none.
+double decimalToDouble(const char *s, const char **end);
+float decimalToFloat(const char *s, const char **end);
+
+#endif
