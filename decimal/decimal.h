@@ -5,6 +5,8 @@
 #ifndef DECIMAL_DECIMAL_H
 #define DECIMAL_DECIMAL_H
 
+#include <cstdarg>
+
 // Room for any text below, its NUL included.
 constexpr int DECIMAL_TEXT_MAX = 40;
 
@@ -27,5 +29,15 @@ int decimalShortest(char *out, double v, bool asFloat);
 // a sticky tail. *end (if given) is set past the number, or to s if none.
 double decimalToDouble(const char *s, const char **end);
 float decimalToFloat(const char *s, const char **end);
+
+// printf's text, numbers by the printer above, for the conversions the export
+// and the lesson write: %s and %.*s, %c, %d and %u (with l, ll or z), %.Ng and
+// %.Nf (N digits or *), %%. Writes at most room - 1 bytes and a NUL; returns
+// the whole text's length, or -1 for any other conversion.
+int formatText(char *out, int room, const char *format, va_list args);
+
+// Appends formatText's text at *at in out (capacity bytes), keeping a NUL after
+// it; once it no longer fits, *at becomes -1 and every later call fails.
+bool appendText(char *out, int capacity, int *at, const char *format, ...);
 
 #endif

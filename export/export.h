@@ -6,7 +6,6 @@
 #ifndef EXPORT_EXPORT_H
 #define EXPORT_EXPORT_H
 
-#include <cstdarg>
 #include <cstdint>
 
 #include "terrain/terrain.h"
@@ -170,14 +169,5 @@ bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sin
 // Size in bytes of what writeGlbTo writes for that lattice.
 long long glbBytes(const ExportTerrain &t, TerrainGrid g, int step);
 
-// printf's text, numbers by the decimal printer, for the conversions the export
-// writes: %s and %.*s, %c, %d and %u (with l, ll or z), %.Ng and %.Nf (N digits
-// or *), %%. Writes at most room - 1 bytes and a NUL; returns the whole text's
-// length, or -1 for any other conversion.
-int exportFormat(char *out, int room, const char *format, va_list args);
-
-// Appends exportFormat's text at *at in out (capacity bytes), keeping a NUL after
-// it; once it no longer fits, *at becomes -1 and every later call fails.
-bool exportAppend(char *out, int capacity, int *at, const char *format, ...);
 
 #endif

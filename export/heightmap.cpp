@@ -18,13 +18,13 @@ void formatH(char *out, int capacity, float h)
     char text[DECIMAL_TEXT_MAX];
     decimalShortest(text, static_cast<double>(h), true);
     int at = 0;
-    exportAppend(out, capacity, &at, "%s", text);
+    appendText(out, capacity, &at, "%s", text);
 }
 
 void exportStem(char *out, int capacity, const ExportTerrain &t)
 {
     int at = 0;
-    exportAppend(out, capacity, &at, "terrain-seed%lu-L%d-H%.1f-%s",
+    appendText(out, capacity, &at, "terrain-seed%lu-L%d-H%.1f-%s",
                  static_cast<unsigned long>(t.seed), t.level, static_cast<double>(t.h),
                  t.mountain ? "mountain" : "landscape");
 }
@@ -129,8 +129,8 @@ int writePngScanlines(int level, unsigned char *out, int capacity)
 // One "key\0value\0" pair of the PNG text.
 static bool pair(char *out, int capacity, int *at, const char *key, const char *value)
 {
-    return exportAppend(out, capacity, at, "%s", key) && exportAppend(out, capacity, at, "%c", 0) &&
-           exportAppend(out, capacity, at, "%s", value) && exportAppend(out, capacity, at, "%c", 0);
+    return appendText(out, capacity, at, "%s", key) && appendText(out, capacity, at, "%c", 0) &&
+           appendText(out, capacity, at, "%s", value) && appendText(out, capacity, at, "%c", 0);
 }
 
 int writePngText(const ExportTerrain &t, char *out, int capacity)
@@ -148,18 +148,18 @@ int writePngTextOn(const ExportTerrain &t, TerrainGrid g, int step, char *out, i
     int at = 0;
     bool ok = true;
     int n = 0;
-    exportAppend(number, sizeof number, &n, "%lu", static_cast<unsigned long>(t.seed));
+    appendText(number, sizeof number, &n, "%lu", static_cast<unsigned long>(t.seed));
     ok = ok && pair(out, capacity, &at, "seed", number);
     n = 0;
-    exportAppend(number, sizeof number, &n, "%lu", static_cast<unsigned long>(t.rng));
+    appendText(number, sizeof number, &n, "%lu", static_cast<unsigned long>(t.rng));
     ok = ok && pair(out, capacity, &at, "rng", number);
     ok = ok && pair(out, capacity, &at, "commands", t.commands);
     n = 0;
-    exportAppend(number, sizeof number, &n, "%d", t.level);
+    appendText(number, sizeof number, &n, "%d", t.level);
     ok = ok && pair(out, capacity, &at, "level", number);
     if (refined != t.level) {
         n = 0;
-        exportAppend(number, sizeof number, &n, "%d", refined);
+        appendText(number, sizeof number, &n, "%d", refined);
         ok = ok && pair(out, capacity, &at, "refined-level", number);
     }
     ok = ok && pair(out, capacity, &at, "H", hText);
@@ -189,7 +189,7 @@ bool writeR16JsonTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink 
     int side = g.last / step + 1;
     int at = 0;
     if (latticeLevel(g, step) != t.level)
-        exportAppend(refined, sizeof refined, &at, "  \"refinedLevel\": %d,\n", latticeLevel(g, step));
+        appendText(refined, sizeof refined, &at, "  \"refinedLevel\": %d,\n", latticeLevel(g, step));
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.
     return sinkPrint(sink,
                      "{\n"

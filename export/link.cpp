@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "decimal/decimal.h"
 #include "input/commands.h"
 
 static int fail(char *error, int capacity, const char *format, ...)
@@ -14,7 +15,7 @@ static int fail(char *error, int capacity, const char *format, ...)
     if (capacity > 0) {
         va_list args;
         va_start(args, format);
-        exportFormat(error, capacity, format, args);
+        formatText(error, capacity, format, args);
         va_end(args);
     }
     return -1;
@@ -265,14 +266,14 @@ int formatLink(char *out, int capacity, const LinkRequest &r)
     char hText[32];
     formatH(hText, sizeof hText, r.h);
     int at = 0;
-    bool ok = exportAppend(out, capacity, &at, "?seed=%lu&rng=%lu&level=%d&h=%s&mountain=%d&colours=%d",
+    bool ok = appendText(out, capacity, &at, "?seed=%lu&rng=%lu&level=%d&h=%s&mountain=%d&colours=%d",
                            static_cast<unsigned long>(r.seed), static_cast<unsigned long>(r.rng), r.level, hText,
                            r.mountain, r.coloured);
     // The zoom is a whole or half unit: one decimal at most, as the view reads it.
     double zoom = static_cast<double>(r.zoom);
     bool half = zoom * 2.0 != static_cast<double>(static_cast<long>(zoom)) * 2.0;
-    ok = ok && exportAppend(out, capacity, &at, half ? "&view=%d,%d,%d,%.1f" : "&view=%d,%d,%d,%.0f", r.azimuth,
+    ok = ok && appendText(out, capacity, &at, half ? "&view=%d,%d,%d,%.1f" : "&view=%d,%d,%d,%.0f", r.azimuth,
                             r.elevation, r.twist, zoom);
-    ok = ok && exportAppend(out, capacity, &at, "&pointer=%d,%d", r.lastX, r.lastY);
+    ok = ok && appendText(out, capacity, &at, "&pointer=%d,%d", r.lastX, r.lastY);
     return ok ? at : -1;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "decimal/decimal.h"
 #include "render/facet.h"
 #include "terrain/terrain.h"
 
@@ -29,7 +30,7 @@ static void refinedNote(const ExportTerrain &t, TerrainGrid g, int step, char *o
     out[0] = 0;
     int at = 0;
     if (level != t.level)
-        exportAppend(out, capacity, &at, " refined to level %d", level);
+        appendText(out, capacity, &at, " refined to level %d", level);
 }
 
 bool writeObjTo(const ExportTerrain &t, TerrainGrid g, int s, const char *mtlName, ExportSink *sink)
@@ -84,7 +85,7 @@ bool writeObjTo(const ExportTerrain &t, TerrainGrid g, int s, const char *mtlNam
 int writeMtl(char *out, int capacity)
 {
     int at = 0;
-    bool ok = exportAppend(out, capacity, &at,
+    bool ok = appendText(out, capacity, &at,
                      "# The viewer's height bands: brown below 0.5, white above 1.7, green between.\n"
                      "newmtl brown\nKa 0.6 0.5 0.3\nKd 0.6 0.5 0.3\nKs 0 0 0\nillum 1\n\n"
                      "newmtl green\nKa 0.1 0.8 0.1\nKd 0.1 0.8 0.1\nKs 0 0 0\nillum 1\n\n"
@@ -166,13 +167,13 @@ bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, do
         finest++;
     int levelAt = 0;
     if (finest != t.level)
-        exportAppend(level, sizeof level, &levelAt, "%d>%d", t.level, finest);
+        appendText(level, sizeof level, &levelAt, "%d>%d", t.level, finest);
     else
-        exportAppend(level, sizeof level, &levelAt, "%d", t.level);
+        appendText(level, sizeof level, &levelAt, "%d", t.level);
     // 80 bytes, never beginning with "solid" (which marks a text STL); cut to fit.
     char header[160] = {};
     int headerAt = 0;
-    exportAppend(header, sizeof header, &headerAt, "terrain seed %lu rng %lu L%s H%s %s, mm, z up",
+    appendText(header, sizeof header, &headerAt, "terrain seed %lu rng %lu L%s H%s %s, mm, z up",
                  static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), level, hText,
                  t.mountain ? "mountain" : "landscape");
     header[80] = 0;
@@ -259,7 +260,7 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
     formatH(hText, sizeof hText, t.h);
     int refinedAt = 0;
     if (!l.flat)
-        exportAppend(refined, sizeof refined, &refinedAt, "\"refinedLevel\":%d,", level);
+        appendText(refined, sizeof refined, &refinedAt, "\"refinedLevel\":%d,", level);
     const Rgb base = bandColor(t.coloured ? BAND_WHITE : BAND_GREEN);
     ExportSink sink = fixedSink(out, capacity);
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.

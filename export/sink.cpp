@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "decimal/decimal.h"
+
 ExportSink fixedSink(void *buffer, int capacity)
 {
     return ExportSink{static_cast<unsigned char *>(buffer), capacity, 0, 0, nullptr, nullptr, false};
@@ -33,7 +35,7 @@ bool sinkPrint(ExportSink *sink, const char *format, ...)
     va_start(args, format);
     va_copy(again, args);
     int room = sink->capacity - sink->at;
-    int n = exportFormat(reinterpret_cast<char *>(sink->buffer) + sink->at, room > 0 ? room : 0, format, args);
+    int n = formatText(reinterpret_cast<char *>(sink->buffer) + sink->at, room > 0 ? room : 0, format, args);
     va_end(args);
     bool ok = n >= 0 && n < room;
     if (ok) {
@@ -42,7 +44,7 @@ bool sinkPrint(ExportSink *sink, const char *format, ...)
         // Text longer than the buffer's rest goes through a scratch of its own.
         static char scratch[EXPORT_TEXT_CAPACITY];
         ok = n < static_cast<int>(sizeof scratch) &&
-             exportFormat(scratch, static_cast<int>(sizeof scratch), format, again) == n && sinkBytes(sink, scratch, n);
+             formatText(scratch, static_cast<int>(sizeof scratch), format, again) == n && sinkBytes(sink, scratch, n);
     }
     va_end(again);
     if (!ok)

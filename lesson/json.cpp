@@ -6,42 +6,12 @@
 
 #include "decimal/decimal.h"
 
-// A bounded writer over the caller's buffer; once full it stays full.
+// The caller's buffer, appended to by appendText; once full it stays full (used -1).
 static char *text;
 static int room, used;
-static bool overflow;
 
-static void put(const char *s)
-{
-    int n = 0;
-    while (s[n] && used + n < room - 1) {
-        text[used + n] = s[n];
-        n++;
-    }
-    if (s[n]) {
-        overflow = true;
-        used = room - 1;
-        text[used] = '\0';
-        return;
-    }
-    used += n;
-    text[used] = '\0';
-}
-
-static void putInt(long v)
-{
-    char buf[24];
-    char *p = buf + sizeof buf - 1;
-    *p = '\0';
-    unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0)
-        *--p = '-';
-    put(p);
-}
+static void put(const char *s) { appendText(text, room, &used, "%s", s); }
+static void putInt(long v) { appendText(text, room, &used, "%ld", v); }
 
 // Fewest significant digits that read back as v: as a double, or, for a
 // float, as a float (at most 9 digits then, 17 for a double); null when
@@ -69,7 +39,6 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
     text = out;
     room = capacity;
     used = 0;
-    overflow = false;
     out[0] = '\0';
 
     put("{\"seed\":");
@@ -143,7 +112,7 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
         putInt(st.counts[i]);
     }
     put("]}}");
-    if (overflow) {
+    if (used < 0) {
         out[0] = '\0';
         return -1;
     }

@@ -119,7 +119,7 @@ const LessonStats &computeLessonStats(std::uint32_t rngState, int level, float h
     const Point3 (*g)[GRID_N] = lessonGrid();
     float spread = 0.3f;
     for (int k = 1; k <= level; k++) {
-        spread = static_cast<float>(spread * std::pow(0.5, h * 0.5));
+        spread = nextSpread(spread, h);
         stats.passes[k - 1] = LessonPass{k, spread, passCount(k), passRms(g, k)};
     }
 

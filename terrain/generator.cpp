@@ -15,6 +15,11 @@ static void midpoint(Point3 &m, const Point3 &a, const Point3 &b, float spread)
     m.z = static_cast<float>(displace(mean, spread));
 }
 
+float nextSpread(float spread, float h)
+{
+    return static_cast<float>(spread * std::pow(0.5, h * 0.5));
+}
+
 void generateTerrainOn(TerrainGrid g, int level, float h, int mountain)
 {
     resetGridOn(g);
@@ -25,7 +30,7 @@ void generateTerrainOn(TerrainGrid g, int level, float h, int mountain)
     int step = last, half = last / 2;
     float spread = 0.3f;
     for (int pass = 1; pass <= level; pass++) {
-        spread = static_cast<float>(spread * std::pow(0.5, h * 0.5));
+        spread = nextSpread(spread, h);
         for (int i = half; i < last; i += step) {
             Point3 *above = v + (i - half) * side, *row = v + i * side, *below = v + (i + half) * side;
             for (int j = half; j < last; j += step) {

@@ -69,6 +69,10 @@ double displace(float value, float stdDev);
 // Cone of height 2 over the unit disc: 2 (1 - r) for r <= 1, else 0.
 double coneHeight(float x, float y);
 
+// The spread of pass k + 1's offsets from pass k's (0.3 before pass 1): shrunk
+// by 0.5^(h/2), the product in double, rounded once to float.
+float nextSpread(float spread, float h);
+
 // Full synthesis for level 1..6, roughness 0.01 < h < 1.99, mountain 0 or 1:
 // reset, one subdivision pass per level, then the cone if mountain != 0.
 void generateTerrainWith(int level, float h, int mountain);

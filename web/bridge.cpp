@@ -116,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE int webParseLink(int length)
 {
     if (length < 0 || length >= static_cast<int>(sizeof linkText)) {
         int at = 0;
-        exportAppend(linkError, sizeof linkError, &at, "the link is %d bytes long, more than the %d that are read",
+        appendText(linkError, sizeof linkError, &at, "the link is %d bytes long, more than the %d that are read",
                      length, static_cast<int>(sizeof linkText) - 1);
         request = LinkRequest{};
         return -1;
