@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,124 +280,152 @@ static std::string baseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int main(int argc, char **argv)
+// The command line as given: each option's text, or null when absent.
+struct Options {
+    const char *link, *seed, *keys, *format, *output, *width, *base, *compare, *refine;
+    bool stats;
+};
+
+// Reads argv with getopt_long (no short options but -h; --name=value or --name value).
+static Options readOptions(int argc, char **argv)
 {
-    const char *link = nullptr, *seedText = nullptr, *keys = nullptr, *format = nullptr, *output = nullptr;
-    const char *widthText = nullptr, *baseText = nullptr, *compareText = nullptr, *refineText = nullptr;
-    bool stats = false;
-    for (int k = 1; k < argc; k++) {
-        std::string arg = argv[k];
-        if (arg == "--help" || arg == "-h") {
+    enum { LINK = 1, SEED, KEYS, FORMAT, OUTPUT, WIDTH, BASE, COMPARE, REFINE, STATS, VERSION };
+    static const option LONG_OPTIONS[] = {
+        {"link", required_argument, nullptr, LINK},       {"seed", required_argument, nullptr, SEED},
+        {"keys", required_argument, nullptr, KEYS},       {"format", required_argument, nullptr, FORMAT},
+        {"output", required_argument, nullptr, OUTPUT},   {"width-mm", required_argument, nullptr, WIDTH},
+        {"base-mm", required_argument, nullptr, BASE},    {"compare-h", required_argument, nullptr, COMPARE},
+        {"refine", required_argument, nullptr, REFINE},   {"stats", no_argument, nullptr, STATS},
+        {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, VERSION},
+        {nullptr, 0, nullptr, 0}};
+    Options o = {};
+    const char **slots[] = {nullptr,    &o.link,  &o.seed, &o.keys,    &o.format,
+                            &o.output,  &o.width, &o.base, &o.compare, &o.refine};
+    opterr = 0;  // its messages are ours, below
+    for (;;) {
+        int at = optind;
+        int c = getopt_long(argc, argv, ":h", LONG_OPTIONS, nullptr);
+        if (c == -1)
+            break;
+        std::string arg = at < argc ? argv[at] : "";
+        std::string name = arg.substr(0, arg.find('='));
+        if (c == 'h') {
             std::fputs(USAGE, stdout);
-            return 0;
+            std::exit(0);
         }
-        if (arg == "--version") {
+        if (c == VERSION) {
             std::printf("terrain-export " TERRAIN_EXPORT_VERSION "\n");
-            return 0;
+            std::exit(0);
         }
-        if (arg == "--stats") {
-            stats = true;
+        if (c == STATS) {
+            o.stats = true;
             continue;
         }
-        std::string value;
-        std::size_t eq = arg.find('=');
-        std::string name = arg.substr(0, eq);
-        const char **slot = name == "--link"        ? &link
-                            : name == "--seed"      ? &seedText
-                            : name == "--keys"      ? &keys
-                            : name == "--format"    ? &format
-                            : name == "--output"    ? &output
-                            : name == "--width-mm"  ? &widthText
-                            : name == "--base-mm"   ? &baseText
-                            : name == "--compare-h" ? &compareText
-                            : name == "--refine"    ? &refineText
-                                                    : nullptr;
-        if (!slot)
+        if (c == ':')
+            usageError(name + " needs a value");
+        if (c == '?')
             usageError("unknown option " + arg);
-        if (*slot)
+        if (*slots[c])
             usageError(name + " is given twice");
-        if (eq != std::string::npos) {
-            *slot = argv[k] + eq + 1;
-        } else {
-            if (k + 1 >= argc)
-                usageError(name + " needs a value");
-            *slot = argv[++k];
-        }
+        *slots[c] = optarg;
     }
+    if (optind < argc)
+        usageError(std::string("unknown option ") + argv[optind]);
+    return o;
+}
 
-    if (link && (seedText || keys))
+// The settings the options give, every combination and value checked first.
+struct Job {
+    std::string kind;            // png, r16, obj, stl, glb or all
+    std::vector<float> compare;  // --compare-h's H values
+    int refine;                  // 0, or the level 7..12 to continue to
+    double widthMm, baseMm;
+};
+
+static Job checkOptions(const Options &o)
+{
+    if (o.link && (o.seed || o.keys))
         usageError("--link and --seed/--keys name the terrain two ways; give one");
-    if (!link && !seedText)
-        usageError(keys ? "--keys needs --seed" : "name the terrain with --link URL or --seed N");
-    if (stats && (format || output || widthText || baseText))
+    if (!o.link && !o.seed)
+        usageError(o.keys ? "--keys needs --seed" : "name the terrain with --link URL or --seed N");
+    if (o.stats && (o.format || o.output || o.width || o.base))
         usageError("--stats prints to standard output and takes no --format, --output, --width-mm or --base-mm");
-    if (compareText && !stats)
+    if (o.compare && !o.stats)
         usageError("--compare-h compares statistics and needs --stats");
-    std::vector<float> compare;
-    if (compareText)
-        compare = readCompareH(compareText);
-    std::string kind = format ? format : "all";
+    Job job = {o.format ? o.format : "all", {}, 0, 100.0, 5.0};
+    if (o.compare)
+        job.compare = readCompareH(o.compare);
+    const std::string &kind = job.kind;
     if (kind != "png" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "glb" && kind != "all")
         usageError("unknown format \"" + kind + "\" (formats: png, r16, obj, stl, glb, all)");
-    int refine = 0;
-    if (refineText) {
-        const char *r = refineText;
-        refine = r[0] >= '0' && r[0] <= '9' && (r[1] == 0 || (r[1] >= '0' && r[1] <= '9' && r[2] == 0)) ? std::atoi(r) : 0;
-        if (refine < EXPORT_REFINE_MIN || refine > EXPORT_REFINE_MAX)
+    if (o.refine) {
+        const char *r = o.refine;
+        job.refine = r[0] >= '0' && r[0] <= '9' && (r[1] == 0 || (r[1] >= '0' && r[1] <= '9' && r[2] == 0)) ? std::atoi(r) : 0;
+        if (job.refine < EXPORT_REFINE_MIN || job.refine > EXPORT_REFINE_MAX)
             usageError(std::string("--refine \"") + r + "\" is not a level from 7 to 12 (129 to 4097 samples a side)");
-        if (stats)
+        if (o.stats)
             usageError("--stats describes the viewer's synthesis and takes no --refine");
     }
     bool stl = kind == "stl" || kind == "all";
-    double widthMm = 100.0, baseMm = 5.0;
-    if ((widthText || baseText) && !stl)
+    if ((o.width || o.base) && !stl)
         usageError("--width-mm and --base-mm size the STL solid, which --format " + kind + " does not write");
-    if (widthText && !readPositive(widthText, EXPORT_WIDTH_MM_MAX, &widthMm))
-        usageError(std::string("--width-mm \"") + widthText + "\" is not a number above 0 and at most 10000");
-    if (baseText && !readPositive(baseText, EXPORT_BASE_MM_MAX, &baseMm))
-        usageError(std::string("--base-mm \"") + baseText + "\" is not a number above 0 and at most 1000");
-    if (output && !*output)
+    if (o.width && !readPositive(o.width, EXPORT_WIDTH_MM_MAX, &job.widthMm))
+        usageError(std::string("--width-mm \"") + o.width + "\" is not a number above 0 and at most 10000");
+    if (o.base && !readPositive(o.base, EXPORT_BASE_MM_MAX, &job.baseMm))
+        usageError(std::string("--base-mm \"") + o.base + "\" is not a number above 0 and at most 1000");
+    if (o.output && !*o.output)
         usageError("--output is empty");
+    return job;
+}
 
+// The terrain the link or the seed and keys name, synthesized into heightGrid.
+static ExportTerrain nameTerrain(const Options &o)
+{
     ExportTerrain t = {};
     char error[512];
-    if (link) {
-        if (terrainFromLink(link, &t, error, sizeof error) != 0)
+    if (o.link) {
+        if (terrainFromLink(o.link, &t, error, sizeof error) != 0)
             usageError(error);
-    } else {
-        const char *s = seedText;
-        char *end = nullptr;
-        errno = 0;
-        unsigned long long seed = (*s >= '0' && *s <= '9') ? std::strtoull(s, &end, 10) : 0;
-        if (!(*s >= '0' && *s <= '9') || *end != 0 || errno != 0 || seed > 0xFFFFFFFFull)
-            usageError(std::string("the seed \"") + s + "\" is not a whole number from 0 to 4294967295");
-        if (terrainFromKeys(static_cast<std::uint32_t>(seed), keys ? keys : "", &t, error, sizeof error) != 0)
-            usageError(error);
+        return t;
     }
+    const char *s = o.seed;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long seed = (*s >= '0' && *s <= '9') ? std::strtoull(s, &end, 10) : 0;
+    if (!(*s >= '0' && *s <= '9') || *end != 0 || errno != 0 || seed > 0xFFFFFFFFull)
+        usageError(std::string("the seed \"") + s + "\" is not a whole number from 0 to 4294967295");
+    if (terrainFromKeys(static_cast<std::uint32_t>(seed), o.keys ? o.keys : "", &t, error, sizeof error) != 0)
+        usageError(error);
+    return t;
+}
 
-    if (stats && compareText) {
-        static char json[LESSON_JSON_CAPACITY];
+// --stats: the terrain's statistics as JSON, or with --compare-h a list of them,
+// one per H on the same stream state. Returns the exit status.
+static int printStats(const ExportTerrain &t, const std::vector<float> &compare, bool list)
+{
+    static char json[LESSON_JSON_CAPACITY];
+    std::vector<float> hs = list ? compare : std::vector<float>{t.h};
+    if (list)
         std::printf("[\n");
-        for (std::size_t i = 0; i < compare.size(); i++) {
-            if (formatStatsJson(json, LESSON_JSON_CAPACITY, t.seed, t.rng, t.level, compare[i], t.mountain) < 0) {
-                std::fprintf(stderr, "%s: the statistics do not fit their buffer\n", programName);
-                return 1;
-            }
-            std::printf("%s%s\n", json, i + 1 < compare.size() ? "," : "");
-        }
-        std::printf("]\n");
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
-    if (stats) {
-        static char json[LESSON_JSON_CAPACITY];
-        if (formatStatsJson(json, LESSON_JSON_CAPACITY, t.seed, t.rng, t.level, t.h, t.mountain) < 0) {
+    for (std::size_t i = 0; i < hs.size(); i++) {
+        if (formatStatsJson(json, LESSON_JSON_CAPACITY, t.seed, t.rng, t.level, hs[i], t.mountain) < 0) {
             std::fprintf(stderr, "%s: the statistics do not fit their buffer\n", programName);
             return 1;
         }
-        std::printf("%s\n", json);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        std::printf("%s%s\n", json, list && i + 1 < hs.size() ? "," : "");
     }
+    if (list)
+        std::printf("]\n");
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
 
+// Writes the files of the job for terrain t; returns the exit status.
+static int writeFiles(const ExportTerrain &t, const Job &job, const char *output)
+{
+    const std::string &kind = job.kind;
+    const int refine = job.refine;
+    const double widthMm = job.widthMm, baseMm = job.baseMm;
+    const bool stl = kind == "stl" || kind == "all";
     // The lattice to write: the viewer's, or the synthesis continued to level
     // `refine` on a grid of its own, made once (12 bytes a vertex: 201 MB at 12).
     TerrainGrid grid = viewerGrid();
@@ -464,4 +493,14 @@ int main(int argc, char **argv)
     for (const Output &o : outputs)
         std::printf("%s\n", o.path.c_str());
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    Options o = readOptions(argc, argv);
+    Job job = checkOptions(o);
+    ExportTerrain t = nameTerrain(o);
+    if (o.stats)
+        return printStats(t, job.compare, o.compare != nullptr);
+    return writeFiles(t, job, o.output);
 }

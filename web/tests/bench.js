@@ -29,7 +29,11 @@ function viewportFor(n, ratio) {
 // Runs in the page. Captures the GL calls of one viewer frame, checks that
 // replaying them gives the viewer's pixels, then times interleaved frames.
 // Each frame ends with a 1-pixel readPixels so the GPU work is inside it.
-function measure(iterations, warmup) {
+// The viewer's frame through viewer.js, the page's one way into the wasm
+// (the page's own module instance: the same address).
+async function measure(iterations, warmup) {
+  const { viewer: page } = await import('./viewer.js');
+  const display = () => page.draw();
   const gl = Module.webgl.gl;
   const proto = Object.getPrototypeOf(gl);
   const pixel = new Uint8Array(4);
@@ -51,7 +55,7 @@ function measure(iterations, warmup) {
     proto.drawArrays.call(gl, mode, first, count);
   };
   try {
-    Module._webDisplay();
+    display();
   } finally {
     delete gl.clearColor; delete gl.clear; delete gl.bufferSubData; delete gl.drawArrays;
   }
@@ -59,7 +63,7 @@ function measure(iterations, warmup) {
   const batches = uploads.map((u) => ({ bytes: u.bytes, draws: Int32Array.from(u.draws) }));
 
   function viewer() {
-    Module._webDisplay();
+    display();
     finish();
   }
   function bare() {
@@ -91,7 +95,7 @@ function measure(iterations, warmup) {
     const nothing = () => {};
     gl.clear = nothing; gl.bufferSubData = nothing; gl.drawArrays = nothing;
     try {
-      Module._webDisplay();
+      display();
     } finally {
       delete gl.clear; delete gl.bufferSubData; delete gl.drawArrays;
     }

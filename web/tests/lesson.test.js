@@ -207,13 +207,10 @@ async function expectedStats(page) {
     const out = execFileSync(NATIVE, [String(s.rng), String(s.level), h, String(s.mountain)]).toString();
     return { source: 'native', json: JSON.parse(out.split('\n')[0]) };
   }
-  const json = await page.evaluate((st) => {
-    const m = window.Module;
-    const ptr = m._webLessonStats(st.h);
-    let end = ptr;
-    while (m.HEAPU8[end]) end++;
-    return new TextDecoder().decode(m.HEAPU8.subarray(ptr, end));
-  }, s);
+  const json = await page.evaluate(async () => {
+    const { viewer } = await import('./viewer.js');
+    return viewer.lessonStats();
+  });
   return { source: 'wasm', json: JSON.parse(json) };
 }
 
