@@ -20,5 +20,7 @@ cmake -S web/tests -B build-web-native -DWEB_BUILD_DIR="$root/build-web"
 cmake --build build-web-native -j "$jobs"
 ctest --test-dir build-web-native --output-on-failure -j "$jobs"
 
-# Every web/tests/*.test.js, each in its own process, side by side.
-TERRAIN_VIEWER="$root/build/terrain-viewer" node --test web/tests/*.test.js
+# Every web/tests/*.test.js, each in its own process, side by side; each test
+# has its own time limit (web/tests/browser.js), and the whole run one of
+# 30 minutes (it takes about 2 here), so a fault fails the stage, never hangs it.
+TERRAIN_VIEWER="$root/build/terrain-viewer" timeout --kill-after=30s 30m node --test web/tests/*.test.js

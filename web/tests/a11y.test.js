@@ -2,7 +2,7 @@
 // sizes running and stopped, the names in Chromium's accessibility tree, the live region's pace
 // during a drag, and the keyboard path through the controls.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, settle, canvasOrigin } = require('./browser.js');
 

@@ -7,6 +7,7 @@ const path = require('path');
 const fs = require('fs');
 const os = require('os');
 const { execFileSync } = require('child_process');
+const nodeTest = require('node:test');
 const puppeteer = require('puppeteer-core');
 const { serve } = require('../serve.js');
 
@@ -121,4 +122,15 @@ function seededRandom(seed) {
   };
 }
 
-module.exports = { seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };
+// Every browser test and hook has a time limit of its own, so that a fault
+// (a page that never draws, a gesture that never ends) fails that test with
+// its reason instead of holding up the run; a test may ask for a longer one.
+const TIME_LIMIT_MS = 120000;
+function test(name, options, fn) {
+  if (typeof options === 'function') return nodeTest.test(name, { timeout: TIME_LIMIT_MS }, options);
+  return nodeTest.test(name, { timeout: TIME_LIMIT_MS, ...options }, fn);
+}
+const before = (fn, options = {}) => nodeTest.before(fn, { timeout: TIME_LIMIT_MS, ...options });
+const after = (fn, options = {}) => nodeTest.after(fn, { timeout: TIME_LIMIT_MS, ...options });
+
+module.exports = { test, before, after, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };

@@ -4,7 +4,7 @@
 // terrain-export --compare-h; choosing a panel; the link that opens the
 // comparison; two panels to a row on a phone, one row on a desktop.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');

@@ -2,7 +2,7 @@
 // files (DevTools download behaviour into a temporary folder), and each file
 // holds what terrain-export writes for the page's own link, decoded by Pillow.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');

@@ -5,7 +5,7 @@
 // same at several drawing-buffer sides: the page's from its viewport and
 // pixel ratio, the desktop's window resized to match.
 'use strict';
-const test = require('node:test');
+const { test } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
 const { startDesktop } = require('./desktop.js');

@@ -3,7 +3,7 @@
 // state, with the same picture, as the equivalent drag with the same number
 // of one-pixel motion events sent as mouse events.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
 

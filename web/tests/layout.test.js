@@ -2,7 +2,7 @@
 // the first screen, controls beside or below it, 44 px targets 8 px apart, key and wheel scrolling,
 // and a rotation that lays the page out anew and keeps the view.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasPixels, differing } = require('./browser.js');
 

@@ -4,7 +4,7 @@
 // leaving (the picture as before), a new terrain while open, and the tables
 // against the native build's JSON for the same terrain.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');

@@ -3,7 +3,7 @@
 // open and refuse the same ones for the same reason; then some of them opened
 // for real, the page showing what terrain-export exports.
 'use strict';
-const test = require('node:test');
+const { test } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');

@@ -2,7 +2,7 @@
 // drags later it is still short, opens at once on the same picture, and the
 // page it opens goes on exactly as the original does.
 'use strict';
-const test = require('node:test');
+const { test } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, seededRandom } = require('./browser.js');
 

@@ -2,7 +2,7 @@
 // it opens and draws with the network really gone, a new build at the same
 // address replaces the cached one, it is installable, and it works from a sub-path.
 'use strict';
-const { test } = require('node:test');
+const { test } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const http = require('http');

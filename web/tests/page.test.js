@@ -4,7 +4,7 @@
 // is released, the link to the current view, and quitting. All input goes through the
 // browser's own event path (DevTools protocol input events).
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
 

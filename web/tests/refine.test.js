@@ -3,7 +3,7 @@
 // for the page's link (the PNG by Pillow's decoding), a progress bar shows for
 // the slow ones, and the page's thread never runs a task of 50 ms or more meanwhile.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');

@@ -1,7 +1,7 @@
 // ./run.sh --web as a user runs it: it builds, serves build-web/site/ on the
 // PORT given, says where, and the page at that address starts the viewer.
 'use strict';
-const test = require('node:test');
+const { test } = require('./browser.js');
 const assert = require('node:assert');
 const path = require('path');
 const http = require('http');

@@ -2,7 +2,7 @@
 // requests over sockets: what it serves and refuses, its headers, its
 // conditional and gzipped answers, its ports and addresses, and that it lives on.
 'use strict';
-const test = require('node:test');
+const { test, after } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
@@ -46,7 +46,7 @@ fs.symlinkSync('a.js', path.join(SITE, 'alias.js'));
 fs.symlinkSync('.secret.js', path.join(SITE, 'reveal.js'));
 fs.symlinkSync('nowhere.js', path.join(SITE, 'broken.js'));
 const bytes = (name) => Buffer.from(FILES[name]);
-test.after(() => fs.rmSync(TOP, { recursive: true, force: true }));
+after(() => fs.rmSync(TOP, { recursive: true, force: true }));
 
 // Starts `node serve.js DIR` (PORT 0 unless env says) and waits for its line.
 function start(env = {}, dir = SITE) {

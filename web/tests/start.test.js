@@ -3,7 +3,7 @@
 // (the loader or the wasm missing, no WebGL, opened as a file), with every
 // control off; and the dark style around an unchanged picture.
 'use strict';
-const test = require('node:test');
+const { test } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');

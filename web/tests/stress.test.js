@@ -2,7 +2,7 @@
 // button presses sent as fast as the browser takes them. No page error, the
 // viewer's state stays in its ranges, memory stays flat, and q still stops it.
 'use strict';
-const test = require('node:test');
+const { test } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasOrigin, seededRandom } = require('./browser.js');
 
