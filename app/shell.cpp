@@ -22,7 +22,7 @@ void printHelp()
     std::printf("'c' or 'C'         - Toggle Colored Mountain (1-unit only)\n");
     std::printf("'m' or 'M'         - Toggle Mountain / Landscape (1-unit only)\n");
     std::printf("'q' or 'Q'         - Quit Program\n");
-    std::fflush(stdout);   // shown before the window opens, even into a pipe
+    std::fflush(stdout);  // shown before the window opens, even into a pipe
 }
 
 void initGraphics()
@@ -46,7 +46,7 @@ void initGraphics()
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
-    glEnable(GL_COLOR_MATERIAL);   // default mode: glColor sets ambient and diffuse
+    glEnable(GL_COLOR_MATERIAL);  // default mode: glColor sets ambient and diffuse
     glShadeModel(GL_FLAT);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 

@@ -52,16 +52,23 @@ static void bareLoop(int level, int mountain)
             const Point3 &n1 = cellNormal[i][j][0], &n2 = cellNormal[i][j][1];
             glBegin(GL_POLYGON);
             glNormal3f(n1.x, n1.y, n1.z);
-            vertex(a); vertex(b); vertex(c);
+            vertex(a);
+            vertex(b);
+            vertex(c);
             glEnd();
             glBegin(GL_POLYGON);
             glNormal3f(n2.x, n2.y, n2.z);
-            vertex(c); vertex(d); vertex(a);
+            vertex(c);
+            vertex(d);
+            vertex(a);
             glEnd();
             if (!mountain) {
                 glColor3f(0.1f, 0.1f, 0.1f);
                 glBegin(GL_LINE_LOOP);
-                vertex(a); vertex(b); vertex(c); vertex(d);
+                vertex(a);
+                vertex(b);
+                vertex(c);
+                vertex(d);
                 glEnd();
             }
         }
@@ -91,7 +98,7 @@ static void BM_DrawTerrain(benchmark::State &state)
     generateTerrainWith(level, 0.6f, mountain);
     precompute(level, 1);
     double draw = 0, bare = 0, clear = 0;
-    for (int k = 0; k < 2; k++)   // first frames compile the driver's shaders
+    for (int k = 0; k < 2; k++)  // first frames compile the driver's shaders
         frame(DRAW, level, mountain), frame(BARE, level, mountain), frame(CLEAR, level, mountain);
     for (auto _ : state) {
         double d = frame(DRAW, level, mountain);

@@ -34,7 +34,8 @@ template <class Send> static double toFrame(Session &s, Send send)
     auto t0 = Clock::now();
     send();
     XFlush(s.dpy);
-    waitFor(s, [&](const Image &img) { return differingPixels(img, before) > 20; }, "a new frame");
+    waitFor(
+        s, [&](const Image &img) { return differingPixels(img, before) > 20; }, "a new frame");
     return ms(Clock::now() - t0);
 }
 
@@ -73,7 +74,8 @@ TEST(Latency, KeyAndDragToFrameAtLevelSix)
     settle(s);
     measure(s, "mountain");
     xdo(s, "key m");
-    waitFor(s, [](const Image &img) { return census(img).outline > 200; }, "landscape");
+    waitFor(
+        s, [](const Image &img) { return census(img).outline > 200; }, "landscape");
     settle(s);
     measure(s, "landscape");
     endSession(s);

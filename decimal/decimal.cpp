@@ -200,7 +200,7 @@ static void expand(std::uint64_t m, int e, int most, int lowest, Expansion &x)
         return;
     }
     Big whole, frac;
-    int k = 0;   // frac holds k bits below the point
+    int k = 0;  // frac holds k bits below the point
     if (e >= 0) {
         bigSet(whole, m);
         bigShl(whole, e);
@@ -422,8 +422,8 @@ int decimalShortest(char *out, double v, bool asFloat)
 // The nearest binary with p significant bits and least exponent emin to the
 // text at s: q * 2^e2 in *q and *e2, q < 2^p (below 2^(p-1) only at emin);
 // *huge when it overflows emax (q * 2^e2 >= 2^emax). Returns false for no number.
-static bool readDecimal(const char *s, const char **end, int p, int emin, int emax, bool *negative,
-                        std::uint64_t *q, int *e2, bool *huge)
+static bool readDecimal(const char *s, const char **end, int p, int emin, int emax, bool *negative, std::uint64_t *q,
+                        int *e2, bool *huge)
 {
     const char *c = s;
     *negative = false;
@@ -654,8 +654,11 @@ int formatText(char *out, int room, const char *format, va_list args)
             break;
         }
         case 'u':
-            emitUnsigned(size == 'L' ? va_arg(args, unsigned long long) : size == 'l' ? va_arg(args, unsigned long)
-                         : size == 'z' ? va_arg(args, std::size_t) : va_arg(args, unsigned), false);
+            emitUnsigned(size == 'L'       ? va_arg(args, unsigned long long)
+                             : size == 'l' ? va_arg(args, unsigned long)
+                             : size == 'z' ? va_arg(args, std::size_t)
+                                           : va_arg(args, unsigned),
+                         false);
             break;
         case 'g':
             decimalG(number, va_arg(args, double), precision < 0 ? 6 : precision);

@@ -77,17 +77,17 @@ constexpr double EXPORT_BASE_MM_MAX = 1000.0;
 // What a link asks for, read and checked but not acted on.
 struct LinkRequest {
     std::uint32_t seed;
-    int shortForm;            // 1: the stream's state and the settings; 0: keys replayed from the start
-    std::uint32_t rng;        // short form: the stream's state before the terrain's synthesis
-    int level;                // short form: 1..6
-    float h;                  // short form: one of the floats the arrow keys reach from 0.6
-    int mountain, coloured;   // short form: 0 or 1
-    const char *keys;         // long form: command letters 1-6 c m u d, at most EXPORT_MAX_KEYS; "" if none
-    int hasView;              // 1 when view=AZ,EL,TW,ZOOM was given
-    int azimuth, elevation, twist;   // degrees, multiples of 3 in -357..357
-    float zoom;               // -16..-6 in steps of 0.5
-    int hasPointer;           // short form: 1 when pointer=X,Y was given
-    int lastX, lastY;         // window pixels, magnitude below 2^31
+    int shortForm;                  // 1: the stream's state and the settings; 0: keys replayed from the start
+    std::uint32_t rng;              // short form: the stream's state before the terrain's synthesis
+    int level;                      // short form: 1..6
+    float h;                        // short form: one of the floats the arrow keys reach from 0.6
+    int mountain, coloured;         // short form: 0 or 1
+    const char *keys;               // long form: command letters 1-6 c m u d, at most EXPORT_MAX_KEYS; "" if none
+    int hasView;                    // 1 when view=AZ,EL,TW,ZOOM was given
+    int azimuth, elevation, twist;  // degrees, multiples of 3 in -357..357
+    float zoom;                     // -16..-6 in steps of 0.5
+    int hasPointer;                 // short form: 1 when pointer=X,Y was given
+    int lastX, lastY;               // window pixels, magnitude below 2^31
 };
 
 // Reads either link form: short ?seed&rng&level&h&mountain&colours[&view][&pointer],
@@ -168,6 +168,5 @@ bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sin
 
 // Size in bytes of what writeGlbTo writes for that lattice.
 long long glbBytes(const ExportTerrain &t, TerrainGrid g, int step);
-
 
 #endif

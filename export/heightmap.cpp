@@ -11,7 +11,8 @@
 #include "terrain/terrain.h"
 
 // The grid spans -1..1 in x and y: 2 world units, heights in the same units.
-static const char *const EXTENT_TEXT = "2 units in x and y (x -1..1 by column, y +1..-1 by row), heights in the same units";
+static const char *const EXTENT_TEXT =
+    "2 units in x and y (x -1..1 by column, y +1..-1 by row), heights in the same units";
 
 void formatH(char *out, int capacity, float h)
 {
@@ -24,9 +25,8 @@ void formatH(char *out, int capacity, float h)
 void exportStem(char *out, int capacity, const ExportTerrain &t)
 {
     int at = 0;
-    appendText(out, capacity, &at, "terrain-seed%lu-L%d-H%.1f-%s",
-                 static_cast<unsigned long>(t.seed), t.level, static_cast<double>(t.h),
-                 t.mountain ? "mountain" : "landscape");
+    appendText(out, capacity, &at, "terrain-seed%lu-L%d-H%.1f-%s", static_cast<unsigned long>(t.seed), t.level,
+               static_cast<double>(t.h), t.mountain ? "mountain" : "landscape");
 }
 
 // Level of a lattice: log2 of its cells per side.
@@ -130,7 +130,7 @@ int writePngScanlines(int level, unsigned char *out, int capacity)
 static bool pair(char *out, int capacity, int *at, const char *key, const char *value)
 {
     return appendText(out, capacity, at, "%s", key) && appendText(out, capacity, at, "%c", 0) &&
-           appendText(out, capacity, at, "%s", value) && appendText(out, capacity, at, "%c", 0);
+        appendText(out, capacity, at, "%s", value) && appendText(out, capacity, at, "%c", 0);
 }
 
 int writePngText(const ExportTerrain &t, char *out, int capacity)
@@ -191,24 +191,25 @@ bool writeR16JsonTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink 
     if (latticeLevel(g, step) != t.level)
         appendText(refined, sizeof refined, &at, "  \"refinedLevel\": %d,\n", latticeLevel(g, step));
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.
-    return sinkPrint(sink,
-                     "{\n"
-                     "  \"format\": \"r16: unsigned 16-bit little-endian samples, rows from y=+1, columns from x=-1\",\n"
-                     "  \"size\": %d,\n"
-                     "  \"min\": %.9g,\n"
-                     "  \"max\": %.9g,\n"
-                     "  \"extent\": 2,\n"
-                     "  \"extentText\": \"%s\",\n"
-                     "  \"seed\": %lu,\n"
-                     "  \"rng\": %lu,\n"
-                     "  \"commands\": \"%s\",\n"
-                     "  \"level\": %d,\n"
-                     "%s"
-                     "  \"H\": %s,\n"
-                     "  \"mode\": \"%s\",\n"
-                     "  \"colours\": %s\n"
-                     "}\n",
-                     side, static_cast<double>(lo), static_cast<double>(hi), EXTENT_TEXT,
-                     static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.commands, t.level, refined,
-                     hText, t.mountain ? "mountain" : "landscape", t.coloured ? "true" : "false");
+    return sinkPrint(
+        sink,
+        "{\n"
+        "  \"format\": \"r16: unsigned 16-bit little-endian samples, rows from y=+1, columns from x=-1\",\n"
+        "  \"size\": %d,\n"
+        "  \"min\": %.9g,\n"
+        "  \"max\": %.9g,\n"
+        "  \"extent\": 2,\n"
+        "  \"extentText\": \"%s\",\n"
+        "  \"seed\": %lu,\n"
+        "  \"rng\": %lu,\n"
+        "  \"commands\": \"%s\",\n"
+        "  \"level\": %d,\n"
+        "%s"
+        "  \"H\": %s,\n"
+        "  \"mode\": \"%s\",\n"
+        "  \"colours\": %s\n"
+        "}\n",
+        side, static_cast<double>(lo), static_cast<double>(hi), EXTENT_TEXT, static_cast<unsigned long>(t.seed),
+        static_cast<unsigned long>(t.rng), t.commands, t.level, refined, hText, t.mountain ? "mountain" : "landscape",
+        t.coloured ? "true" : "false");
 }

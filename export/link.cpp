@@ -156,7 +156,7 @@ static bool pointerText(const char *s, LinkRequest *r)
 }
 
 enum Field { SEED, RNG, LEVEL, HVALUE, MOUNTAIN, COLOURS, VIEW, POINTER, KEYS, FIELDS };
-static const char *const FIELD_NAMES[FIELDS] = {"seed", "rng", "level", "h", "mountain",
+static const char *const FIELD_NAMES[FIELDS] = {"seed",    "rng",  "level",   "h",   "mountain",
                                                 "colours", "view", "pointer", "keys"};
 static char values[FIELDS][EXPORT_MAX_KEYS + 1];
 
@@ -183,7 +183,8 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
                 field = f;
         // A finer level is a file's, asked of the command line or the Download group, never a view's.
         if (nameEnd - p == 6 && std::strncmp(p, "refine", 6) == 0)
-            return fail(error, capacity, "the link does not carry refine: finer sizes are made by terrain-export "
+            return fail(error, capacity,
+                        "the link does not carry refine: finer sizes are made by terrain-export "
                         "--refine N (7 to 12) or the page's Download group");
         // Names the viewer does not use (a tracker's, say) are passed over;
         // a name without '=' has the empty value.
@@ -193,8 +194,10 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
                 return fail(error, capacity, "the link names %s twice", FIELD_NAMES[field]);
             if (!decodeValue(eq ? eq + 1 : end, end, values[field], sizeof values[field])) {
                 if (field == KEYS)
-                    return fail(error, capacity, "the link holds more than the %d command letters that are replayed, "
-                                "or a broken escape", EXPORT_MAX_KEYS);
+                    return fail(error, capacity,
+                                "the link holds more than the %d command letters that are replayed, "
+                                "or a broken escape",
+                                EXPORT_MAX_KEYS);
                 return fail(error, capacity, "the link's %s is badly escaped or too long", FIELD_NAMES[field]);
             }
             present[field] = true;
@@ -216,7 +219,8 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
         if (!viewText(values[VIEW], r))
             return fail(error, capacity,
                         "the link's view \"%.40s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
-                        "zoom -16..-6 in steps of 0.5)", values[VIEW]);
+                        "zoom -16..-6 in steps of 0.5)",
+                        values[VIEW]);
         r->hasView = 1;
     }
     if (!present[RNG]) {
@@ -245,8 +249,10 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
         return fail(error, capacity, "the link's level \"%.40s\" is not 1 to 6", values[LEVEL]);
     r->level = static_cast<int>(v);
     if (!hText(values[HVALUE], &r->h) || !hReachable(r->h))
-        return fail(error, capacity, "the link's h \"%.40s\" is not an H the arrow keys reach from 0.6 "
-                    "(0.2, 0.4, ... 1.8)", values[HVALUE]);
+        return fail(error, capacity,
+                    "the link's h \"%.40s\" is not an H the arrow keys reach from 0.6 "
+                    "(0.2, 0.4, ... 1.8)",
+                    values[HVALUE]);
     if (!wholeText(values[MOUNTAIN], false, 0, 1, &v))
         return fail(error, capacity, "the link's mountain \"%.40s\" is not 0 or 1", values[MOUNTAIN]);
     r->mountain = static_cast<int>(v);
@@ -267,13 +273,14 @@ int formatLink(char *out, int capacity, const LinkRequest &r)
     formatH(hText, sizeof hText, r.h);
     int at = 0;
     bool ok = appendText(out, capacity, &at, "?seed=%lu&rng=%lu&level=%d&h=%s&mountain=%d&colours=%d",
-                           static_cast<unsigned long>(r.seed), static_cast<unsigned long>(r.rng), r.level, hText,
-                           r.mountain, r.coloured);
+                         static_cast<unsigned long>(r.seed), static_cast<unsigned long>(r.rng), r.level, hText,
+                         r.mountain, r.coloured);
     // The zoom is a whole or half unit: one decimal at most, as the view reads it.
     double zoom = static_cast<double>(r.zoom);
     bool half = zoom * 2.0 != static_cast<double>(static_cast<long>(zoom)) * 2.0;
-    ok = ok && appendText(out, capacity, &at, half ? "&view=%d,%d,%d,%.1f" : "&view=%d,%d,%d,%.0f", r.azimuth,
-                            r.elevation, r.twist, zoom);
+    ok = ok &&
+        appendText(out, capacity, &at, half ? "&view=%d,%d,%d,%.1f" : "&view=%d,%d,%d,%.0f", r.azimuth, r.elevation,
+                   r.twist, zoom);
     ok = ok && appendText(out, capacity, &at, "&pointer=%d,%d", r.lastX, r.lastY);
     return ok ? at : -1;
 }

@@ -290,17 +290,22 @@ struct Options {
 static Options readOptions(int argc, char **argv)
 {
     enum { LINK = 1, SEED, KEYS, FORMAT, OUTPUT, WIDTH, BASE, COMPARE, REFINE, STATS, VERSION };
-    static const option LONG_OPTIONS[] = {
-        {"link", required_argument, nullptr, LINK},       {"seed", required_argument, nullptr, SEED},
-        {"keys", required_argument, nullptr, KEYS},       {"format", required_argument, nullptr, FORMAT},
-        {"output", required_argument, nullptr, OUTPUT},   {"width-mm", required_argument, nullptr, WIDTH},
-        {"base-mm", required_argument, nullptr, BASE},    {"compare-h", required_argument, nullptr, COMPARE},
-        {"refine", required_argument, nullptr, REFINE},   {"stats", no_argument, nullptr, STATS},
-        {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, VERSION},
-        {nullptr, 0, nullptr, 0}};
+    static const option LONG_OPTIONS[] = {{"link", required_argument, nullptr, LINK},
+                                          {"seed", required_argument, nullptr, SEED},
+                                          {"keys", required_argument, nullptr, KEYS},
+                                          {"format", required_argument, nullptr, FORMAT},
+                                          {"output", required_argument, nullptr, OUTPUT},
+                                          {"width-mm", required_argument, nullptr, WIDTH},
+                                          {"base-mm", required_argument, nullptr, BASE},
+                                          {"compare-h", required_argument, nullptr, COMPARE},
+                                          {"refine", required_argument, nullptr, REFINE},
+                                          {"stats", no_argument, nullptr, STATS},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, VERSION},
+                                          {nullptr, 0, nullptr, 0}};
     Options o = {};
-    const char **slots[] = {nullptr,    &o.link,  &o.seed, &o.keys,    &o.format,
-                            &o.output,  &o.width, &o.base, &o.compare, &o.refine};
+    const char **slots[] = {nullptr,   &o.link,  &o.seed, &o.keys,    &o.format,
+                            &o.output, &o.width, &o.base, &o.compare, &o.refine};
     opterr = 0;  // its messages are ours, below
     for (;;) {
         int at = optind;
@@ -360,7 +365,8 @@ static Job checkOptions(const Options &o)
         usageError("unknown format \"" + kind + "\" (formats: png, r16, obj, stl, glb, all)");
     if (o.refine) {
         const char *r = o.refine;
-        job.refine = r[0] >= '0' && r[0] <= '9' && (r[1] == 0 || (r[1] >= '0' && r[1] <= '9' && r[2] == 0)) ? std::atoi(r) : 0;
+        job.refine =
+            r[0] >= '0' && r[0] <= '9' && (r[1] == 0 || (r[1] >= '0' && r[1] <= '9' && r[2] == 0)) ? std::atoi(r) : 0;
         if (job.refine < EXPORT_REFINE_MIN || job.refine > EXPORT_REFINE_MAX)
             usageError(std::string("--refine \"") + r + "\" is not a level from 7 to 12 (129 to 4097 samples a side)");
         if (o.stats)

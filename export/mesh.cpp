@@ -41,26 +41,26 @@ bool writeObjTo(const ExportTerrain &t, TerrainGrid g, int s, const char *mtlNam
     formatH(hText, sizeof hText, t.h);
     refinedNote(t, g, s, refined, sizeof refined);
     bool ok = sinkPrint(sink,
-                     "# Fractal terrain: seed %lu, rng %lu, level %d%s, H %s, %s.\n"
-                     "# +Y up: the viewer's (x, y, z) is written as (x, z, -y), x and z in -1..1 world units.\n",
-                     static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
-                     t.mountain ? "mountain" : "landscape");
+                        "# Fractal terrain: seed %lu, rng %lu, level %d%s, H %s, %s.\n"
+                        "# +Y up: the viewer's (x, y, z) is written as (x, z, -y), x and z in -1..1 world units.\n",
+                        static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
+                        t.mountain ? "mountain" : "landscape");
     if (t.coloured)
         ok = ok && sinkPrint(sink, "mtllib %s\n", mtlName);
     for (int i = 0; ok && i <= last; i += s)
         for (int j = 0; ok && j <= last; j += s) {
             Point3 p = gridAt(g, i, j);
-            ok = sinkPrint(sink, "v %.9g %.9g %.9g\n", static_cast<double>(p.x),
-                        static_cast<double>(p.z), -static_cast<double>(p.y));
+            ok = sinkPrint(sink, "v %.9g %.9g %.9g\n", static_cast<double>(p.x), static_cast<double>(p.z),
+                           -static_cast<double>(p.y));
         }
     for (int i = 0; ok && i < last; i += s)
         for (int j = 0; ok && j < last; j += s) {
             Point3 a = gridAt(g, i, j), b = gridAt(g, i + s, j);
             Point3 c = gridAt(g, i + s, j + s), d = gridAt(g, i, j + s);
             Point3 n1 = facetNormal(a, b, c), n2 = facetNormal(c, d, a);
-            ok = sinkPrint(sink, "vn %.9g %.9g %.9g\nvn %.9g %.9g %.9g\n",
-                        static_cast<double>(n1.x), static_cast<double>(n1.z), -static_cast<double>(n1.y),
-                        static_cast<double>(n2.x), static_cast<double>(n2.z), -static_cast<double>(n2.y));
+            ok = sinkPrint(sink, "vn %.9g %.9g %.9g\nvn %.9g %.9g %.9g\n", static_cast<double>(n1.x),
+                           static_cast<double>(n1.z), -static_cast<double>(n1.y), static_cast<double>(n2.x),
+                           static_cast<double>(n2.z), -static_cast<double>(n2.y));
         }
     int band = -1, normal = 1;
     for (int i = 0; ok && i < last; i += s)
@@ -68,15 +68,16 @@ bool writeObjTo(const ExportTerrain &t, TerrainGrid g, int s, const char *mtlNam
             int r = i / s, c = j / s;
             int a = r * side + c + 1, b = (r + 1) * side + c + 1, cc = (r + 1) * side + c + 2, d = r * side + c + 2;
             if (t.coloured) {
-                int cell = cellBand(maxOf4(gridAt(g, i, j).z, gridAt(g, i, j + s).z, gridAt(g, i + s, j).z,
-                                           gridAt(g, i + s, j + s).z),
-                                    1);
+                int cell = cellBand(
+                    maxOf4(gridAt(g, i, j).z, gridAt(g, i, j + s).z, gridAt(g, i + s, j).z, gridAt(g, i + s, j + s).z),
+                    1);
                 if (cell != band)
                     ok = sinkPrint(sink, "usemtl %s\n", BAND_NAMES[cell]);
                 band = cell;
             }
-            ok = ok && sinkPrint(sink, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, normal, b,
-                              normal, cc, normal, cc, normal + 1, d, normal + 1, a, normal + 1);
+            ok = ok &&
+                sinkPrint(sink, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, normal, b, normal, cc, normal,
+                          cc, normal + 1, d, normal + 1, a, normal + 1);
             normal += 2;
         }
     return ok;
@@ -86,10 +87,10 @@ int writeMtl(char *out, int capacity)
 {
     int at = 0;
     bool ok = appendText(out, capacity, &at,
-                     "# The viewer's height bands: brown below 0.5, white above 1.7, green between.\n"
-                     "newmtl brown\nKa 0.6 0.5 0.3\nKd 0.6 0.5 0.3\nKs 0 0 0\nillum 1\n\n"
-                     "newmtl green\nKa 0.1 0.8 0.1\nKd 0.1 0.8 0.1\nKs 0 0 0\nillum 1\n\n"
-                     "newmtl white\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\nillum 1\n");
+                         "# The viewer's height bands: brown below 0.5, white above 1.7, green between.\n"
+                         "newmtl brown\nKa 0.6 0.5 0.3\nKd 0.6 0.5 0.3\nKs 0 0 0\nillum 1\n\n"
+                         "newmtl green\nKa 0.1 0.8 0.1\nKd 0.1 0.8 0.1\nKs 0 0 0\nillum 1\n\n"
+                         "newmtl white\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\nillum 1\n");
     return ok ? at : -1;
 }
 
@@ -174,8 +175,8 @@ bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, do
     char header[160] = {};
     int headerAt = 0;
     appendText(header, sizeof header, &headerAt, "terrain seed %lu rng %lu L%s H%s %s, mm, z up",
-                 static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), level, hText,
-                 t.mountain ? "mountain" : "landscape");
+               static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), level, hText,
+               t.mountain ? "mountain" : "landscape");
     header[80] = 0;
     unsigned char head[84] = {};
     std::memcpy(head, header, std::strlen(header));
@@ -214,10 +215,10 @@ bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, do
 
 // What the .glb's binary chunk holds: counts and byte lengths of its arrays.
 struct GlbLayout {
-    bool flat;             // the viewer's lattice: own vertices per triangle, no indices
+    bool flat;  // the viewer's lattice: own vertices per triangle, no indices
     long long vertices;
     long long indices;
-    long long vec3Bytes;   // each of POSITION, NORMAL, COLOR_0
+    long long vec3Bytes;  // each of POSITION, NORMAL, COLOR_0
     long long indexBytes;
     long long binBytes;
 };
@@ -264,20 +265,21 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
     const Rgb base = bandColor(t.coloured ? BAND_WHITE : BAND_GREEN);
     ExportSink sink = fixedSink(out, capacity);
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.
-    sinkPrint(&sink,
-              "{\"asset\":{\"version\":\"2.0\",\"generator\":\"terrain-export (fractal terrain, midpoint displacement)\","
-              "\"extras\":{\"seed\":%lu,\"rng\":%lu,\"level\":%d,%s\"H\":%s,\"mode\":\"%s\",\"colours\":%s,"
-              "\"commands\":\"%s\"}},"
-              "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"terrain\",\"mesh\":0}],"
-              "\"meshes\":[{\"name\":\"terrain\",\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1%s}%s,"
-              "\"material\":0,\"mode\":4}]}],"
-              "\"materials\":[{\"name\":\"terrain\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[%.9g,%.9g,%.9g,1],"
-              "\"metallicFactor\":0,\"roughnessFactor\":1},\"doubleSided\":false}],"
-              "\"buffers\":[{\"byteLength\":%lld}],",
-              static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
-              t.mountain ? "mountain" : "landscape", t.coloured ? "true" : "false", t.commands,
-              t.coloured ? ",\"COLOR_0\":2" : "", l.flat ? "" : (t.coloured ? ",\"indices\":3" : ",\"indices\":2"),
-              static_cast<double>(base.r), static_cast<double>(base.g), static_cast<double>(base.b), l.binBytes);
+    sinkPrint(
+        &sink,
+        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"terrain-export (fractal terrain, midpoint displacement)\","
+        "\"extras\":{\"seed\":%lu,\"rng\":%lu,\"level\":%d,%s\"H\":%s,\"mode\":\"%s\",\"colours\":%s,"
+        "\"commands\":\"%s\"}},"
+        "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"terrain\",\"mesh\":0}],"
+        "\"meshes\":[{\"name\":\"terrain\",\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1%s}%s,"
+        "\"material\":0,\"mode\":4}]}],"
+        "\"materials\":[{\"name\":\"terrain\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[%.9g,%.9g,%.9g,1],"
+        "\"metallicFactor\":0,\"roughnessFactor\":1},\"doubleSided\":false}],"
+        "\"buffers\":[{\"byteLength\":%lld}],",
+        static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
+        t.mountain ? "mountain" : "landscape", t.coloured ? "true" : "false", t.commands,
+        t.coloured ? ",\"COLOR_0\":2" : "", l.flat ? "" : (t.coloured ? ",\"indices\":3" : ",\"indices\":2"),
+        static_cast<double>(base.r), static_cast<double>(base.g), static_cast<double>(base.b), l.binBytes);
     int views = t.coloured ? 3 : 2;
     sinkPrint(&sink, "\"bufferViews\":[");
     for (int k = 0; k < views; k++)
@@ -350,9 +352,9 @@ bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int s, ExportSink *sink)
         return false;
     }
     bool ok = putWord(sink, 0x46546C67u) && putWord(sink, 2) && putWord(sink, static_cast<std::uint32_t>(total)) &&
-              putWord(sink, static_cast<std::uint32_t>(json)) && putWord(sink, 0x4E4F534Au) &&
-              sinkBytes(sink, glbText, json) && putWord(sink, static_cast<std::uint32_t>(l.binBytes)) &&
-              putWord(sink, 0x004E4942u);
+        putWord(sink, static_cast<std::uint32_t>(json)) && putWord(sink, 0x4E4F534Au) &&
+        sinkBytes(sink, glbText, json) && putWord(sink, static_cast<std::uint32_t>(l.binBytes)) &&
+        putWord(sink, 0x004E4942u);
     const int last = g.last;
     if (l.flat) {
         // Per cell the viewer's triangles A B C and C D A, each corner its own vertex.
@@ -398,7 +400,7 @@ bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int s, ExportSink *sink)
         for (std::uint32_t c = 0; ok && c + 1 < side; c++) {
             std::uint32_t a = r * side + c, b = a + side, cc = b + 1, d = a + 1;
             ok = putWord(sink, a) && putWord(sink, b) && putWord(sink, cc) && putWord(sink, cc) && putWord(sink, d) &&
-                 putWord(sink, a);
+                putWord(sink, a);
         }
     return ok;
 }

@@ -44,7 +44,7 @@ bool sinkPrint(ExportSink *sink, const char *format, ...)
         // Text longer than the buffer's rest goes through a scratch of its own.
         static char scratch[EXPORT_TEXT_CAPACITY];
         ok = n < static_cast<int>(sizeof scratch) &&
-             formatText(scratch, static_cast<int>(sizeof scratch), format, again) == n && sinkBytes(sink, scratch, n);
+            formatText(scratch, static_cast<int>(sizeof scratch), format, again) == n && sinkBytes(sink, scratch, n);
     }
     va_end(again);
     if (!ok)

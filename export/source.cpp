@@ -41,8 +41,7 @@ int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char
         char c = keys[i];
         if (!((c >= '1' && c <= '6') || c == 'c' || c == 'm' || c == 'u' || c == 'd'))
             return fail(error, capacity,
-                        "unknown command letter '%c' at position %zu of the keys (letters: 1-6 c m u d)",
-                        c, i + 1);
+                        "unknown command letter '%c' at position %zu of the keys (letters: 1-6 c m u d)", c, i + 1);
     }
     std::memcpy(keyCopy, keys, count + 1);
     // The viewer's own start and its own command rules, letter by letter.

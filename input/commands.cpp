@@ -31,7 +31,7 @@ int reachableHValues(const float **values)
                 if (!seen && count < 32)
                     reached[count++] = s.hValue;
             }
-        for (int i = 1; i < count; i++)   // lowest first
+        for (int i = 1; i < count; i++)  // lowest first
             for (int k = i; k > 0 && reached[k] < reached[k - 1]; k--) {
                 float t = reached[k];
                 reached[k] = reached[k - 1];

@@ -9,7 +9,7 @@ enum { NO_DRAG = -1, ROTATE = 0, ZOOM_TWIST = 2 };
 
 int wrapAngle(int degrees)
 {
-    return degrees % 360;   // C++ remainder truncates: the sign follows the dividend
+    return degrees % 360;  // C++ remainder truncates: the sign follows the dividend
 }
 
 ViewerState afterButton(ViewerState s, int button, int state)

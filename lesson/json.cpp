@@ -10,8 +10,14 @@
 static char *text;
 static int room, used;
 
-static void put(const char *s) { appendText(text, room, &used, "%s", s); }
-static void putInt(long v) { appendText(text, room, &used, "%ld", v); }
+static void put(const char *s)
+{
+    appendText(text, room, &used, "%s", s);
+}
+static void putInt(long v)
+{
+    appendText(text, room, &used, "%ld", v);
+}
 
 // Fewest significant digits that read back as v: as a double, or, for a
 // float, as a float (at most 9 digits then, 17 for a double); null when
@@ -27,11 +33,16 @@ static void putShortest(double v, bool asFloat)
     put(buf);
 }
 
-static void putDouble(double v) { putShortest(v, false); }
-static void putFloat(float v) { putShortest(v, true); }
+static void putDouble(double v)
+{
+    putShortest(v, false);
+}
+static void putFloat(float v)
+{
+    putShortest(v, true);
+}
 
-int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, int level, float h,
-                    int mountain)
+int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, int level, float h, int mountain)
 {
     if (out == nullptr || capacity < 1)
         return -1;

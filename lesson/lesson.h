@@ -28,24 +28,24 @@ struct LessonPass {
 
 // Everything the lesson says about the terrain of (rngState, level, h, mountain).
 struct LessonStats {
-    int level;                  // 1..6
-    float h;                    // as given
-    int mountain;               // 0 or 1
-    LessonPass passes[6];       // passes[k-1] for k = 1..level
-    int lags[6];                // lags[i] = 2^i lattice steps, i < level
-    double structure[6];        // S(lags[i]): mean squared height difference
-    int hasSlope;               // 0 at level 1 (one lag), else 1
-    double slope;               // least-squares slope of ln S against ln r
-    int shapingCount;           // lattice vertices pulled toward the cone (0 off mountain)
-    double shapingRms;          // rms of final height minus cone height over them
-    int binCount;               // 1..LESSON_MAX_BINS
-    double edges[LESSON_MAX_BINS + 1];   // increasing; bin i is [edges[i], edges[i+1])
-    int counts[LESSON_MAX_BINS];         // lattice vertices per bin; sum (2^L+1)^2
-    int ringCount;                       // n / 2 for the n = 2^L side of the lattice less its last row and column
-    int waves[LESSON_MAX_RINGS];         // waves[i] = i + 1, cycles across the grid
-    double power[LESSON_MAX_RINGS];      // mean |F|^2 / n^4 over ring i of the mean-free heights' DFT
-    int hasSpectrumSlope;                // 0 at level 1 (one ring), else 1
-    double spectrumSlope;                // least-squares slope of ln P against ln k; the rule: -(H + 2)
+    int level;                          // 1..6
+    float h;                            // as given
+    int mountain;                       // 0 or 1
+    LessonPass passes[6];               // passes[k-1] for k = 1..level
+    int lags[6];                        // lags[i] = 2^i lattice steps, i < level
+    double structure[6];                // S(lags[i]): mean squared height difference
+    int hasSlope;                       // 0 at level 1 (one lag), else 1
+    double slope;                       // least-squares slope of ln S against ln r
+    int shapingCount;                   // lattice vertices pulled toward the cone (0 off mountain)
+    double shapingRms;                  // rms of final height minus cone height over them
+    int binCount;                       // 1..LESSON_MAX_BINS
+    double edges[LESSON_MAX_BINS + 1];  // increasing; bin i is [edges[i], edges[i+1])
+    int counts[LESSON_MAX_BINS];        // lattice vertices per bin; sum (2^L+1)^2
+    int ringCount;                      // n / 2 for the n = 2^L side of the lattice less its last row and column
+    int waves[LESSON_MAX_RINGS];        // waves[i] = i + 1, cycles across the grid
+    double power[LESSON_MAX_RINGS];     // mean |F|^2 / n^4 over ring i of the mean-free heights' DFT
+    int hasSpectrumSlope;               // 0 at level 1 (one ring), else 1
+    double spectrumSlope;               // least-squares slope of ln P against ln k; the rule: -(H + 2)
 };
 
 // Steps of the lesson: the flat start, one per pass, then the cone in mountain mode.
@@ -76,7 +76,6 @@ const LessonStats &computeLessonStats(std::uint32_t rngState, int level, float h
 // The stats as one JSON object into out (NUL-terminated); returns the length without
 // the NUL, or -1 if it does not fit in capacity bytes. Doubles print so they read back
 // (strtod) as the same double, h and spreads so they read back (strtof) as the same float.
-int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, int level, float h,
-                    int mountain);
+int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, int level, float h, int mountain);
 
 #endif

@@ -38,7 +38,7 @@ void replayLessonStep(std::uint32_t rngState, int level, float h, int mountain, 
     int passes = step < 0 ? 0 : (step > level ? level : step);
     int shape = (mountain && step > level) ? 1 : 0;
     std::uint32_t saved = randomState();
-    swapLessonGrid();   // the buffer keeps the caller's grid meanwhile
+    swapLessonGrid();  // the buffer keeps the caller's grid meanwhile
     seedRandom(rngState);
     generateTerrainWith(passes, h, shape);
     swapLessonGrid();

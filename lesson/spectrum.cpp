@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-static const int SIDE_MAX = GRID_MAX;   // 64: the level-6 lattice without its last row and column
+static const int SIDE_MAX = GRID_MAX;  // 64: the level-6 lattice without its last row and column
 
 static double re[SIDE_MAX][SIDE_MAX], im[SIDE_MAX][SIDE_MAX];
 static double cosTable[SIDE_MAX], sinTable[SIDE_MAX];
@@ -14,7 +14,7 @@ static double cosTable[SIDE_MAX], sinTable[SIDE_MAX];
 // 2 pi / 2^j by the half-angle rule, combined bit by bit of m.
 static void twiddles(int n)
 {
-    double c[7], s[7];   // c[j], s[j]: cos and sin of 2 pi / 2^j
+    double c[7], s[7];  // c[j], s[j]: cos and sin of 2 pi / 2^j
     c[0] = 1.0, s[0] = 0.0;
     c[1] = -1.0, s[1] = 0.0;
     c[2] = 0.0, s[2] = 1.0;
@@ -30,7 +30,7 @@ static void twiddles(int n)
         for (int b = 0; b < bits; b++) {
             if (!(m & (1 << b)))
                 continue;
-            int j = bits - b;   // 2 pi 2^b / n = 2 pi / 2^j
+            int j = bits - b;  // 2 pi 2^b / n = 2 pi / 2^j
             double cn = cm * c[j] - sm * s[j];
             double sn = sm * c[j] + cm * s[j];
             cm = cn, sm = sn;
@@ -51,7 +51,7 @@ static void transform(int n)
                 for (int j = 0; j < n; j++) {
                     double xr = pass ? re[j][a] : re[a][j];
                     double xi = pass ? im[j][a] : im[a][j];
-                    int m = (j * k) % n;   // e^(-2 pi i jk / n)
+                    int m = (j * k) % n;  // e^(-2 pi i jk / n)
                     sr += xr * cosTable[m] + xi * sinTable[m];
                     si += xi * cosTable[m] - xr * sinTable[m];
                 }

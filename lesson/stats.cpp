@@ -34,7 +34,7 @@ static double passRms(const Point3 (*g)[GRID_N], int k)
                 mean = static_cast<float>((static_cast<double>(g[row - half][col].z) + g[row + half][col].z) / 2.0);
             } else {
                 double corners = static_cast<double>(g[row - half][col - half].z) + g[row - half][col + half].z +
-                                 g[row + half][col - half].z + g[row + half][col + half].z;
+                    g[row + half][col - half].z + g[row + half][col + half].z;
                 mean = static_cast<float>(corners / 4.0);
             }
             double offset = static_cast<double>(g[row][col].z) - mean;
@@ -116,7 +116,7 @@ const LessonStats &computeLessonStats(std::uint32_t rngState, int level, float h
     // The landscape after the last pass holds every pass's vertices as that
     // pass left them: later passes only add vertices.
     replayLessonStep(rngState, level, h, 0, level);
-    const Point3 (*g)[GRID_N] = lessonGrid();
+    const Point3(*g)[GRID_N] = lessonGrid();
     float spread = 0.3f;
     for (int k = 1; k <= level; k++) {
         spread = nextSpread(spread, h);

@@ -16,9 +16,8 @@ Point3 facetNormal(Point3 p1, Point3 p2, Point3 p3)
                 static_cast<float>(static_cast<double>(u.z) * v.x - static_cast<double>(u.x) * v.z),
                 static_cast<float>(static_cast<double>(u.x) * v.y - static_cast<double>(u.y) * v.x)};
     // Lattice cells always span x and y, so the length is never zero.
-    float length = static_cast<float>(std::sqrt(static_cast<double>(n.x) * n.x +
-                                                static_cast<double>(n.y) * n.y +
-                                                static_cast<double>(n.z) * n.z));
+    float length = static_cast<float>(
+        std::sqrt(static_cast<double>(n.x) * n.x + static_cast<double>(n.y) * n.y + static_cast<double>(n.z) * n.z));
     return Point3{static_cast<float>(static_cast<double>(n.x) / length),
                   static_cast<float>(static_cast<double>(n.y) / length),
                   static_cast<float>(static_cast<double>(n.z) / length)};
@@ -37,7 +36,7 @@ Band cellBand(float h, int colored)
         return BAND_GREEN;
     if (h < 0.5)
         return BAND_BROWN;
-    if (h > 1.7)   // the double 1.7: the float nearest 1.7 already counts as white
+    if (h > 1.7)  // the double 1.7: the float nearest 1.7 already counts as white
         return BAND_WHITE;
     return BAND_GREEN;
 }

@@ -18,7 +18,7 @@ std::uint32_t randomState()
 
 int randomInt()
 {
-    state = state * 214013u + 2531011u;   // modulo 2^32 by unsigned wrap-around
+    state = state * 214013u + 2531011u;  // modulo 2^32 by unsigned wrap-around
     return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 

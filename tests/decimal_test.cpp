@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // splitmix64: a fixed sequence, so that a failure can be replayed.
 std::uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -45,12 +46,54 @@ float floatFromBits(std::uint32_t b)
 // values (the export's and the lesson's), and hand-picked hard ones.
 std::vector<double> doubles()
 {
-    std::vector<double> v = {0.0, -0.0, 1.0, -1.0, 0.5, 2.5, 0.125, 0.375, 9.5, 99.5, 0.95, 1e23, 5e-324,
-                             -5e-324, DBL_MIN, DBL_MAX, -DBL_MAX, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 123456.0,
-                             1234567.0, 0.0001, 0.00001, 0.000099999, 9.9999999e-5, 1e16, 1e17, 9007199254740993.0,
-                             static_cast<double>(0.6f), static_cast<double>(1.4000001f), static_cast<double>(FLT_MAX),
-                             static_cast<double>(FLT_MIN), 1e-45, 0.05, 0.15, 0.25, 0.35, 1.5, 1e21, 1e22, 4.35,
-                             8.5, 1.05, 5e-5, 0.00015};
+    std::vector<double> v = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             0.5,
+                             2.5,
+                             0.125,
+                             0.375,
+                             9.5,
+                             99.5,
+                             0.95,
+                             1e23,
+                             5e-324,
+                             -5e-324,
+                             DBL_MIN,
+                             DBL_MAX,
+                             -DBL_MAX,
+                             0.1,
+                             0.2,
+                             0.3,
+                             1.0 / 3,
+                             2.0 / 3,
+                             123456.0,
+                             1234567.0,
+                             0.0001,
+                             0.00001,
+                             0.000099999,
+                             9.9999999e-5,
+                             1e16,
+                             1e17,
+                             9007199254740993.0,
+                             static_cast<double>(0.6f),
+                             static_cast<double>(1.4000001f),
+                             static_cast<double>(FLT_MAX),
+                             static_cast<double>(FLT_MIN),
+                             1e-45,
+                             0.05,
+                             0.15,
+                             0.25,
+                             0.35,
+                             1.5,
+                             1e21,
+                             1e22,
+                             4.35,
+                             8.5,
+                             1.05,
+                             5e-5,
+                             0.00015};
     while (v.size() < 300000) {
         std::uint64_t r = next();
         double x = fromBits(r);
@@ -163,15 +206,54 @@ TEST(DecimalShortest, SameTextAsTheLibrarysLoopForDoublesAndFloats)
 // (halfway cases among them), and malformed or partial ones.
 std::vector<std::string> texts()
 {
-    std::vector<std::string> t = {"0", "-0", "+0", ".5", "5.", "-.5e1", "1e", "1e+", "1e-", "e5", "", "-", "+",
-                                  ".", "..5", "1.2.3", "9007199254740993", "9007199254740992.5",
-                                  "9007199254740993.0000000001", "2.4703282292062328e-324",
-                                  "2.4703282292062327e-324", "4.9406564584124654e-324", "1e-400", "1e400",
-                                  "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308",
-                                  "3.4028235e38", "3.4028236e38", "3.40282357e38", "1.40129846e-45", "7e-46",
-                                  "7.1e-46", "1.00000005960464477539062499", "1.000000059604644775390625",
-                                  "1.00000005960464477539062501", "0.6", "1.4000001", "-9.5", "-16", "00012.50e-1",
-                                  "1E5", "0x10", "inf", "nan", " 1", "1 ", "12345678901234567890123456789012345",
+    std::vector<std::string> t = {"0",
+                                  "-0",
+                                  "+0",
+                                  ".5",
+                                  "5.",
+                                  "-.5e1",
+                                  "1e",
+                                  "1e+",
+                                  "1e-",
+                                  "e5",
+                                  "",
+                                  "-",
+                                  "+",
+                                  ".",
+                                  "..5",
+                                  "1.2.3",
+                                  "9007199254740993",
+                                  "9007199254740992.5",
+                                  "9007199254740993.0000000001",
+                                  "2.4703282292062328e-324",
+                                  "2.4703282292062327e-324",
+                                  "4.9406564584124654e-324",
+                                  "1e-400",
+                                  "1e400",
+                                  "1.7976931348623157e308",
+                                  "1.7976931348623158e308",
+                                  "1.7976931348623159e308",
+                                  "3.4028235e38",
+                                  "3.4028236e38",
+                                  "3.40282357e38",
+                                  "1.40129846e-45",
+                                  "7e-46",
+                                  "7.1e-46",
+                                  "1.00000005960464477539062499",
+                                  "1.000000059604644775390625",
+                                  "1.00000005960464477539062501",
+                                  "0.6",
+                                  "1.4000001",
+                                  "-9.5",
+                                  "-16",
+                                  "00012.50e-1",
+                                  "1E5",
+                                  "0x10",
+                                  "inf",
+                                  "nan",
+                                  " 1",
+                                  "1 ",
+                                  "12345678901234567890123456789012345",
                                   "0.000000000000000000000000000000000000000000123"};
     for (double x : cases())
         if (t.size() < 60000) {
@@ -200,7 +282,7 @@ TEST(DecimalRead, DoublesAndFloatsAsStrtodAndStrtof)
         // The C library takes forms the project never writes or reads: hex,
         // inf and nan words, leading spaces; ours reads none of them.
         bool plain = s.find_first_of("xX") == std::string::npos && s.find("inf") == std::string::npos &&
-                     s.find("nan") == std::string::npos && (s.empty() || s[0] != ' ');
+            s.find("nan") == std::string::npos && (s.empty() || s[0] != ' ');
         const char *ours = nullptr;
         char *theirs = nullptr;
         double d = decimalToDouble(s.c_str(), &ours);

@@ -32,12 +32,24 @@ TEST(EventSequence, RandomEventsKeepEveryPromise)
         ASSERT_TRUE(decodeEvent(raw, sizeof raw, pos, e));
         kinds[e.kind]++;
         switch (e.kind) {
-        case KEY_EVENT: onKeyboard(static_cast<unsigned char>(e.a), 0, 0); break;
-        case SPECIAL_EVENT: onSpecialKey(e.a, 0, 0); break;
-        case BUTTON_EVENT: onMouse(e.a, e.b, 0, 0); break;
-        case MOTION_EVENT: onMotion(e.a, e.b); break;
-        case RESHAPE_EVENT: onReshape(e.a, e.b); break;
-        default: onDisplay(); break;
+        case KEY_EVENT:
+            onKeyboard(static_cast<unsigned char>(e.a), 0, 0);
+            break;
+        case SPECIAL_EVENT:
+            onSpecialKey(e.a, 0, 0);
+            break;
+        case BUTTON_EVENT:
+            onMouse(e.a, e.b, 0, 0);
+            break;
+        case MOTION_EVENT:
+            onMotion(e.a, e.b);
+            break;
+        case RESHAPE_EVENT:
+            onReshape(e.a, e.b);
+            break;
+        default:
+            onDisplay();
+            break;
         }
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "event " << n << " kind " << e.kind;
         std::string broken = brokenInvariant(viewer);

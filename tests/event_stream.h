@@ -15,7 +15,7 @@ enum EventKind { KEY_EVENT, SPECIAL_EVENT, BUTTON_EVENT, MOTION_EVENT, RESHAPE_E
 
 struct Event {
     int kind;
-    int a, b;   // key, special code, button and state, x and y, width and height
+    int a, b;  // key, special code, button and state, x and y, width and height
 };
 
 // 'q' and 'Q' end the process by design, so streams never carry them.
@@ -29,10 +29,14 @@ inline int coordinate(std::uint32_t raw)
 {
     // Mostly in or near the window, sometimes far outside, negative included.
     switch (raw & 3u) {
-    case 0: return static_cast<int>((raw >> 2) % 600);
-    case 1: return static_cast<int>((raw >> 2) % 1400) - 400;
-    case 2: return static_cast<int>(raw >> 2) - (1 << 29);
-    default: return static_cast<int>((raw >> 2) % 3) * 599;
+    case 0:
+        return static_cast<int>((raw >> 2) % 600);
+    case 1:
+        return static_cast<int>((raw >> 2) % 1400) - 400;
+    case 2:
+        return static_cast<int>(raw >> 2) - (1 << 29);
+    default:
+        return static_cast<int>((raw >> 2) % 3) * 599;
     }
 }
 
@@ -46,15 +50,29 @@ inline bool decodeEvent(const std::uint8_t *data, std::size_t size, std::size_t 
     std::uint32_t arg = p[1] | (p[2] << 8) | (p[3] << 16) | (std::uint32_t(p[4]) << 24);
     e.kind = p[0] % EVENT_KINDS;
     switch (e.kind) {
-    case KEY_EVENT: e.a = safeKey(arg); e.b = 0; break;
-    case SPECIAL_EVENT: e.a = static_cast<int>(arg % 128); e.b = 0; break;
-    case BUTTON_EVENT: e.a = static_cast<int>(arg % 5); e.b = static_cast<int>((arg >> 8) & 1); break;
-    case MOTION_EVENT: e.a = coordinate(arg); e.b = coordinate(arg * 2654435761u); break;
+    case KEY_EVENT:
+        e.a = safeKey(arg);
+        e.b = 0;
+        break;
+    case SPECIAL_EVENT:
+        e.a = static_cast<int>(arg % 128);
+        e.b = 0;
+        break;
+    case BUTTON_EVENT:
+        e.a = static_cast<int>(arg % 5);
+        e.b = static_cast<int>((arg >> 8) & 1);
+        break;
+    case MOTION_EVENT:
+        e.a = coordinate(arg);
+        e.b = coordinate(arg * 2654435761u);
+        break;
     case RESHAPE_EVENT:
         e.a = (arg & 1) ? 1 : static_cast<int>((arg >> 1) % 20000) + 1;
         e.b = (arg & 2) ? 1 : static_cast<int>((arg >> 9) % 20000) + 1;
         break;
-    default: e.a = e.b = 0; break;
+    default:
+        e.a = e.b = 0;
+        break;
     }
     return true;
 }

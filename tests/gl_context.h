@@ -9,7 +9,8 @@
 
 #include "app/shell.h"
 
-class GlContext : public ::testing::Environment {
+class GlContext : public ::testing::Environment
+{
 public:
     void SetUp() override
     {

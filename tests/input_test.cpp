@@ -14,25 +14,24 @@ enum { L = 0, M = 1, R = 2, WHEEL_UP = 3, WHEEL_DOWN = 4, DN = 0, UP = 1 };
 TEST(Mouse, ButtonEventsDriveTheDragAsOneTable)
 {
     // Each row: the event, then the expected leftDown, rightDown, dragMode.
-    struct Row { int button, state, left, right, mode; };
+    struct Row {
+        int button, state, left, right, mode;
+    };
     const Row rows[] = {
-        {L, DN, 1, 0, 0},            // left first: rotate
-        {R, DN, 1, 1, 0},            // right joins: left keeps the drag
-        {L, UP, 0, 1, 2},            // left released: hand-over to right
-        {L, DN, 1, 1, 2},            // left pressed again: right keeps it
-        {R, UP, 1, 0, 0},            // right released: back to left
-        {M, DN, 1, 0, 0},            // middle press: nothing
-        {M, UP, 1, 0, -1},           // middle release ends the drag
-        {WHEEL_UP, DN, 1, 0, -1},    // wheel reported as buttons 3 and 4
-        {WHEEL_UP, UP, 1, 0, -1},
-        {R, DN, 1, 1, -1},           // right with left still held: no drag resumes
-        {R, UP, 1, 0, 0},            // release one while the other is held: resumes
-        {WHEEL_DOWN, UP, 1, 0, -1},  // wheel ends a drag
-        {L, UP, 0, 0, -1},
-        {R, DN, 0, 1, 2},            // right alone: zoom and twist
-        {R, DN, 0, 1, 2},            // repeated press changes nothing
-        {R, UP, 0, 0, -1},
-        {L, UP, 0, 0, -1},           // stray release
+        {L, DN, 1, 0, 0},                               // left first: rotate
+        {R, DN, 1, 1, 0},                               // right joins: left keeps the drag
+        {L, UP, 0, 1, 2},                               // left released: hand-over to right
+        {L, DN, 1, 1, 2},                               // left pressed again: right keeps it
+        {R, UP, 1, 0, 0},                               // right released: back to left
+        {M, DN, 1, 0, 0},                               // middle press: nothing
+        {M, UP, 1, 0, -1},                              // middle release ends the drag
+        {WHEEL_UP, DN, 1, 0, -1},                       // wheel reported as buttons 3 and 4
+        {WHEEL_UP, UP, 1, 0, -1},   {R, DN, 1, 1, -1},  // right with left still held: no drag resumes
+        {R, UP, 1, 0, 0},                               // release one while the other is held: resumes
+        {WHEEL_DOWN, UP, 1, 0, -1},                     // wheel ends a drag
+        {L, UP, 0, 0, -1},          {R, DN, 0, 1, 2},   // right alone: zoom and twist
+        {R, DN, 0, 1, 2},                               // repeated press changes nothing
+        {R, UP, 0, 0, -1},          {L, UP, 0, 0, -1},  // stray release
     };
     // Through the GLUT handler, each event at its own pointer position.
     viewer = INITIAL_VIEWER;
@@ -44,27 +43,28 @@ TEST(Mouse, ButtonEventsDriveTheDragAsOneTable)
         EXPECT_EQ(viewer.dragMode, row.mode) << "row " << n;
         n++;
     }
-    EXPECT_EQ(viewer.lastX, 0);   // buttons never record the pointer
+    EXPECT_EQ(viewer.lastX, 0);  // buttons never record the pointer
     EXPECT_EQ(viewer.lastY, 0);
 }
 
 TEST(Mouse, MotionStepsPerModeAndDirection)
 {
     // From (100, 100): the move, the mode, the expected camera fields.
-    struct Row { int mode, x, y, azimuth, elevation, twist; float zoom; };
+    struct Row {
+        int mode, x, y, azimuth, elevation, twist;
+        float zoom;
+    };
     const Row rows[] = {
-        {0, 150, 100, 27, 60, 0, -11.0f},   // right: azimuth down
-        {0, 99, 100, 33, 60, 0, -11.0f},    // left
-        {0, 100, 400, 30, 63, 0, -11.0f},   // down, far: one step only
-        {0, 100, 99, 30, 57, 0, -11.0f},    // up
-        {0, 101, 101, 27, 63, 0, -11.0f},   // diagonal changes both
-        {0, 100, 100, 30, 60, 0, -11.0f},   // no move, no change
-        {2, 101, 100, 30, 60, 3, -11.0f},   // right: twist up
-        {2, 90, 100, 30, 60, -3, -11.0f},
-        {2, 100, 101, 30, 60, 0, -11.5f},   // down: farther
-        {2, 100, 50, 30, 60, 0, -10.5f},    // up: nearer
-        {2, 50, 150, 30, 60, -3, -11.5f},
-        {-1, 500, -500, 30, 60, 0, -11.0f}, // no drag
+        {0, 150, 100, 27, 60, 0, -11.0f},                                      // right: azimuth down
+        {0, 99, 100, 33, 60, 0, -11.0f},                                       // left
+        {0, 100, 400, 30, 63, 0, -11.0f},                                      // down, far: one step only
+        {0, 100, 99, 30, 57, 0, -11.0f},                                       // up
+        {0, 101, 101, 27, 63, 0, -11.0f},                                      // diagonal changes both
+        {0, 100, 100, 30, 60, 0, -11.0f},                                      // no move, no change
+        {2, 101, 100, 30, 60, 3, -11.0f},                                      // right: twist up
+        {2, 90, 100, 30, 60, -3, -11.0f}, {2, 100, 101, 30, 60, 0, -11.5f},    // down: farther
+        {2, 100, 50, 30, 60, 0, -10.5f},                                       // up: nearer
+        {2, 50, 150, 30, 60, -3, -11.5f}, {-1, 500, -500, 30, 60, 0, -11.0f},  // no drag
     };
     for (const Row &row : rows) {
         ViewerState s = INITIAL_VIEWER;
@@ -121,7 +121,8 @@ TEST(Mouse, ZoomStopsAtItsLimits)
 
 // Keyboard commands act on the program's state: each test starts from the
 // initial settings and a known seed.
-class Keyboard : public ::testing::Test {
+class Keyboard : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -147,7 +148,7 @@ TEST_F(Keyboard, SameLevelDoesNotRegenerate)
     EXPECT_EQ(randomState(), stream);
 
     runKey('4');
-    runKey('3');   // back at 3: a fresh terrain, not the first one
+    runKey('3');  // back at 3: a fresh terrain, not the first one
     EXPECT_EQ(viewer.detailLevel, 3);
     EXPECT_FALSE(gridEquals(before));
 }
@@ -208,7 +209,7 @@ TEST_F(Keyboard, ColourAndModeInEitherCase)
     std::memcpy(before, heightGrid, sizeof before);
     runKey('c');
     EXPECT_EQ(viewer.coloredMode, 1);
-    EXPECT_TRUE(gridEquals(before));   // colouring does not regenerate
+    EXPECT_TRUE(gridEquals(before));  // colouring does not regenerate
     runKey('C');
     EXPECT_EQ(viewer.coloredMode, 0);
 
@@ -258,7 +259,7 @@ TEST_F(Keyboard, HWalksDownAndUpToTheRefusals)
     static Point3 before[GRID_N][GRID_N];
     std::memcpy(before, heightGrid, sizeof before);
     std::uint32_t stream = randomState();
-    runSpecialKey(down);   // about 0: refused, no synthesis
+    runSpecialKey(down);  // about 0: refused, no synthesis
     EXPECT_EQ(viewer.hValue, h);
     EXPECT_EQ(randomState(), stream);
     EXPECT_TRUE(gridEquals(before));
@@ -270,22 +271,21 @@ TEST_F(Keyboard, HWalksDownAndUpToTheRefusals)
     EXPECT_EQ(viewer.hValue, h);
     EXPECT_NEAR(viewer.hValue, 1.8, 1e-6);
     stream = randomState();
-    runSpecialKey(up);     // about 2.0: refused
+    runSpecialKey(up);  // about 2.0: refused
     EXPECT_EQ(viewer.hValue, h);
     EXPECT_EQ(randomState(), stream);
 }
 
 TEST(HStep, AcceptanceBounds)
 {
-    struct Case { float h, delta; bool accepted; };
+    struct Case {
+        float h, delta;
+        bool accepted;
+    };
     const Case cases[] = {
-        {0.6f, -0.2f, true},
-        {0.2f, -0.2f, false},
-        {0.21f, -0.2f, false},    // sum 0.0099999..., just below 0.01
-        {0.22f, -0.2f, true},
-        {1.8f, 0.2f, false},
-        {1.78f, 0.2f, true},      // t = 1.98 < 1.99
-        {1.79f, 0.2f, false},     // t rounds to 1.99f, not below the double 1.99
+        {0.6f, -0.2f, true},  {0.2f, -0.2f, false}, {0.21f, -0.2f, false},  // sum 0.0099999..., just below 0.01
+        {0.22f, -0.2f, true}, {1.8f, 0.2f, false},  {1.78f, 0.2f, true},    // t = 1.98 < 1.99
+        {1.79f, 0.2f, false},  // t rounds to 1.99f, not below the double 1.99
     };
     for (const Case &c : cases)
         EXPECT_EQ(hStepAccepted(c.h, c.delta), c.accepted) << c.h << " " << c.delta;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 struct Mat4 {
-    double m[16];   // column-major: m[col * 4 + row]
+    double m[16];  // column-major: m[col * 4 + row]
 };
 
 inline Mat4 identity()
@@ -54,9 +54,15 @@ inline Mat4 rotation(double deg, int axis)
     double c = std::cos(deg * M_PI / 180.0), s = std::sin(deg * M_PI / 180.0);
     Mat4 r = identity();
     if (axis == 0) {
-        r.m[5] = c; r.m[6] = s; r.m[9] = -s; r.m[10] = c;
+        r.m[5] = c;
+        r.m[6] = s;
+        r.m[9] = -s;
+        r.m[10] = c;
     } else {
-        r.m[0] = c; r.m[1] = s; r.m[4] = -s; r.m[5] = c;
+        r.m[0] = c;
+        r.m[1] = s;
+        r.m[4] = -s;
+        r.m[5] = c;
     }
     return r;
 }
@@ -74,8 +80,7 @@ inline Mat4 cameraMatrix(int azimuth, int elevation, int twist, double zoom)
 
 // Window position in pixels (y down, origin top left) of world point p in a
 // width x height viewport.
-inline void project(const Mat4 &m, double x, double y, double z, int width, int height,
-                    double &px, double &py)
+inline void project(const Mat4 &m, double x, double y, double z, int width, int height, double &px, double &py)
 {
     double cx = m.m[0] * x + m.m[4] * y + m.m[8] * z + m.m[12];
     double cy = m.m[1] * x + m.m[5] * y + m.m[9] * z + m.m[13];

@@ -23,8 +23,8 @@ extern "C" void *__libc_realloc(void *, std::size_t);
 extern "C" void __libc_free(void *);
 
 static bool counting = false;
-static long mallocs = 0, news = 0;   // called from this executable's code
-static long driverMallocs = 0;       // called from shared libraries (Mesa, X, GLUT)
+static long mallocs = 0, news = 0;  // called from this executable's code
+static long driverMallocs = 0;      // called from shared libraries (Mesa, X, GLUT)
 
 extern "C" char __executable_start, etext;
 
@@ -128,7 +128,7 @@ static void everything()
 
 TEST(NoAllocation, SynthesisDrawingAndHandlersAllocateNothing)
 {
-    everything();   // the driver builds its buffers and shaders on first use
+    everything();  // the driver builds its buffers and shaders on first use
     everything();
     counting = true;
     everything();

@@ -21,7 +21,10 @@ static void expectMatrixNear(const GLdouble *got, const Mat4 &want, const char *
 
 TEST(Camera, LoadsTheWholeViewIntoTheProjectionMatrix)
 {
-    struct Case { int azimuth, elevation, twist; float zoom; };
+    struct Case {
+        int azimuth, elevation, twist;
+        float zoom;
+    };
     const Case cases[] = {{30, 60, 0, -11.0f}, {-357, 177, -90, -6.0f}, {0, 0, 0, -16.0f}, {123, -45, 351, -8.5f}};
     // A modelview that is not the identity, to show that the camera leaves it alone.
     glMatrixMode(GL_MODELVIEW);
@@ -52,12 +55,14 @@ TEST(Camera, EquivalentAzimuthsGiveTheSameView)
     setCameraFrom(330, 60, 0, -11.0f);
     glGetDoublev(GL_PROJECTION_MATRIX, b);
     for (int k = 0; k < 16; k++)
-        EXPECT_NEAR(a[k], b[k], 1e-5 * (1.0 + std::fabs(a[k])));   // GL keeps floats
+        EXPECT_NEAR(a[k], b[k], 1e-5 * (1.0 + std::fabs(a[k])));  // GL keeps floats
 }
 
 // What one drawTerrainWith call sends down the pipeline.
 struct Captured {
-    struct Vertex { float x, y, z, r, g, b; };
+    struct Vertex {
+        float x, y, z, r, g, b;
+    };
     std::vector<std::vector<Vertex>> polygons;
     std::vector<std::pair<Vertex, Vertex>> lines;
 };
@@ -88,8 +93,8 @@ static Captured capture(int level, int colored, int mountain, bool lit)
 
     Captured out;
     auto vertex = [&](GLint &k) {
-        Captured::Vertex v{feedback[k], feedback[k + 1], feedback[k + 2], feedback[k + 3], feedback[k + 4],
-                           feedback[k + 5]};
+        Captured::Vertex v{feedback[k],     feedback[k + 1], feedback[k + 2],
+                           feedback[k + 3], feedback[k + 4], feedback[k + 5]};
         k += 7;
         return v;
     };
@@ -147,7 +152,8 @@ TEST(DrawTerrain, TwoTrianglesPerCellAndOutlinesOnlyInLandscape)
 
 // A hand-made level-1 grid whose four cells fall in known colour bands:
 // highest corners 0.49 (brown), 0.5 (green), 1.7f (white), 1.6999999f (green).
-class BandFixture : public ::testing::Test {
+class BandFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -176,7 +182,7 @@ TEST_F(BandFixture, CellsInRowOrderSplitAlongTheDiagonalWithBandColours)
     for (int cell = 0; cell < 4; cell++) {
         int i = origin[cell][0], j = origin[cell][1];
         Point3 corner[4] = {heightGrid[i][j], heightGrid[i + 32][j], heightGrid[i + 32][j + 32],
-                            heightGrid[i][j + 32]};   // A, B, C, D
+                            heightGrid[i][j + 32]};  // A, B, C, D
         const int order[2][3] = {{0, 1, 2}, {2, 3, 0}};
         for (int t = 0; t < 2; t++) {
             // GL may start the reported triangle at any vertex; the winding stays.
@@ -230,10 +236,10 @@ TEST_F(BandFixture, LeavesTheLastCellsNormalAndColour)
     EXPECT_FLOAT_EQ(normal[0], n.x);
     EXPECT_FLOAT_EQ(normal[1], n.y);
     EXPECT_FLOAT_EQ(normal[2], n.z);
-    EXPECT_NEAR(color[0], 0.1f, 1e-6);   // landscape: the outline grey
+    EXPECT_NEAR(color[0], 0.1f, 1e-6);  // landscape: the outline grey
     capture(1, 1, 1, true);
     glGetFloatv(GL_CURRENT_COLOR, color);
-    EXPECT_NEAR(color[1], 0.8f, 1e-6);   // mountain: the last cell's green
+    EXPECT_NEAR(color[1], 0.8f, 1e-6);  // mountain: the last cell's green
 }
 
 TEST_F(BandFixture, FacetsTurnedToTheLightAreBrighter)
@@ -249,7 +255,7 @@ TEST_F(BandFixture, FacetsTurnedToTheLightAreBrighter)
     ASSERT_EQ(c.polygons.size(), 8u);
     float towardLight = c.polygons[0][0].g, awayFromLight = c.polygons[2][0].g;
     EXPECT_GT(towardLight, awayFromLight + 0.05f);
-    EXPECT_GT(awayFromLight, 0.8f * 0.4f - 1e-3);   // never below the ambient terms
+    EXPECT_GT(awayFromLight, 0.8f * 0.4f - 1e-3);  // never below the ambient terms
 }
 
 TEST_F(BandFixture, LevelGroundIsLitByTheLightAtItsPlace)
@@ -267,7 +273,7 @@ TEST_F(BandFixture, LevelGroundIsLitByTheLightAtItsPlace)
     ASSERT_EQ(c.polygons.size(), 8u);
     for (const auto &p : c.polygons) {
         for (const auto &v : p) {
-            double x = v.x / 600.0 * 4.0 - 2.0, y = v.y / 600.0 * 4.0 - 2.0;   // back from the window
+            double x = v.x / 600.0 * 4.0 - 2.0, y = v.y / 600.0 * 4.0 - 2.0;  // back from the window
             double lit = 0.4 + 20.0 / std::sqrt((5.0 - x) * (5.0 - x) + (-9.0 - y) * (-9.0 - y) + 20.0 * 20.0);
             EXPECT_NEAR(v.r, 0.6 * lit, 1e-4) << "at " << x << "," << y;
             EXPECT_NEAR(v.g, 0.5 * lit, 1e-4) << "at " << x << "," << y;
@@ -329,9 +335,9 @@ TEST_F(BandFixture, OutlinesLieAtTheFacetsOwnDepth)
             drawn.insert(depth[k]);
         }
     }
-    EXPECT_GE(lit, 300 * 300);   // the 2 x 2 grid on 300 x 300 pixels, and outline pixels
+    EXPECT_GE(lit, 300 * 300);  // the 2 x 2 grid on 300 x 300 pixels, and outline pixels
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_NEAR(*drawn.begin() / 4294967295.0, 0.5, 1e-6);   // z = 0 halfway between -10 and 10
+    EXPECT_NEAR(*drawn.begin() / 4294967295.0, 0.5, 1e-6);  // z = 0 halfway between -10 and 10
 }
 
 int main(int argc, char **argv)

@@ -9,7 +9,9 @@
 TEST(FacetNormal, UnitAndPerpendicularOnSlantedTriangles)
 {
     // A unit vector perpendicular to both edges b - a and c - b.
-    struct Case { Point3 a, b, c; };
+    struct Case {
+        Point3 a, b, c;
+    };
     const Case cases[] = {
         {{-1, 1, 0}, {-1, 0, 0}, {0, 0, 0}},
         {{0, 0, 0}, {1, 2, 3}, {2, 0, 1}},
@@ -60,16 +62,18 @@ TEST(MaxOf4, AnyPositionCanWin)
 
 TEST(CellColor, BandsAndTheirBoundaries)
 {
-    struct Case { float h; int colored; float r, g, b; };
-    const float nearest17 = 1.7f;   // slightly above the double 1.7
+    struct Case {
+        float h;
+        int colored;
+        float r, g, b;
+    };
+    const float nearest17 = 1.7f;  // slightly above the double 1.7
     const Case cases[] = {
-        {0.49999997f, 1, 0.6f, 0.5f, 0.3f},   // brown
-        {0.5f, 1, 0.1f, 0.8f, 0.1f},          // exactly 0.5: green
-        {1.0f, 1, 0.1f, 0.8f, 0.1f},
-        {1.6999999f, 1, 0.1f, 0.8f, 0.1f},    // the float below 1.7: green
-        {nearest17, 1, 1.0f, 1.0f, 1.0f},     // float(1.7) > 1.7: white
-        {-3.0f, 1, 0.6f, 0.5f, 0.3f},
-        {2.5f, 0, 0.1f, 0.8f, 0.1f},          // colouring off: green
+        {0.49999997f, 1, 0.6f, 0.5f, 0.3f},                                     // brown
+        {0.5f, 1, 0.1f, 0.8f, 0.1f},                                            // exactly 0.5: green
+        {1.0f, 1, 0.1f, 0.8f, 0.1f},        {1.6999999f, 1, 0.1f, 0.8f, 0.1f},  // the float below 1.7: green
+        {nearest17, 1, 1.0f, 1.0f, 1.0f},                                       // float(1.7) > 1.7: white
+        {-3.0f, 1, 0.6f, 0.5f, 0.3f},       {2.5f, 0, 0.1f, 0.8f, 0.1f},        // colouring off: green
         {-3.0f, 0, 0.1f, 0.8f, 0.1f},
     };
     for (const Case &c : cases) {

@@ -23,7 +23,9 @@ TEST(LatticeStep, HalvesPerLevel)
         EXPECT_EQ(latticeStep(level), expected[level - 1]) << level;
 }
 
-class GeneratorLevelOne : public ::testing::TestWithParam<float> {};
+class GeneratorLevelOne : public ::testing::TestWithParam<float>
+{
+};
 
 TEST_P(GeneratorLevelOne, FiveOffsetsInOrderWithTheFirstPassSpread)
 {
@@ -52,7 +54,10 @@ TEST(Generator, SpreadShrinksPerPassAsHSays)
     // the spreads back from a level-2 landscape as offset / unit deviate: the
     // first offset is the top midpoint [0][32] of pass one (mean 0), the sixth
     // the top midpoint [0][16] of pass two (mean [0][32] / 2).
-    struct Row { float h; double factor; };
+    struct Row {
+        float h;
+        double factor;
+    };
     const Row rows[] = {{0.2f, 0.933033}, {1.0f, 0.707107}, {1.8f, 0.535887}};
     for (const Row &row : rows) {
         seedRandom(606);
@@ -86,8 +91,8 @@ TEST(Generator, LevelTwoSecondPassFollowsTheRecurrence)
         z[r][c] = static_cast<float>(mean + ref.gauss(0.0f, spread));
     };
     auto centre = [&](int r, int c, int half, float spread) {
-        double sum = double(z[r - half][c - half]) + z[r - half][c + half] +
-                     z[r + half][c - half] + z[r + half][c + half];
+        double sum =
+            double(z[r - half][c - half]) + z[r - half][c + half] + z[r + half][c - half] + z[r + half][c + half];
         z[r][c] = static_cast<float>(static_cast<float>(sum / 4.0) + ref.gauss(0.0f, spread));
     };
     float s1 = spreadAfter(1, h), s2 = spreadAfter(2, h);
@@ -119,7 +124,7 @@ TEST(Generator, LevelTwoSecondPassFollowsTheRecurrence)
     for (int r = 0; r <= 64; r += 16)
         for (int c = 0; c <= 64; c += 16)
             EXPECT_EQ(heightGrid[r][c].z, z[r][c]) << r << "," << c;
-    EXPECT_EQ(randomState(), ref.state);   // 21 deviates, no more
+    EXPECT_EQ(randomState(), ref.state);  // 21 deviates, no more
 }
 
 TEST(Generator, EveryLatticeVertexComputedOnceWithExactCoordinates)

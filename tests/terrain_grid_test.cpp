@@ -27,8 +27,13 @@ static float spreadAfter(int passes, float h)
 struct Refined {
     std::vector<Point3> points;
     TerrainGrid grid;
-    explicit Refined(int n) : points(static_cast<std::size_t>(gridSide(n)) * gridSide(n)), grid{points.data(), 1 << n} {}
-    Point3 &at(int row, int col) { return points[static_cast<std::size_t>(row) * (grid.last + 1) + col]; }
+    explicit Refined(int n) : points(static_cast<std::size_t>(gridSide(n)) * gridSide(n)), grid{points.data(), 1 << n}
+    {
+    }
+    Point3 &at(int row, int col)
+    {
+        return points[static_cast<std::size_t>(row) * (grid.last + 1) + col];
+    }
 };
 
 TEST(TerrainGrid, ViewerGridIsHeightGrid)
@@ -70,10 +75,14 @@ TEST(TerrainGrid, LevelOneOnAnyGridIsTheWorkedOutTerrain)
 
 TEST(TerrainGrid, RefinedLandscapeKeepsTheViewersHeightsAtCoarseVertices)
 {
-    struct Case { std::uint32_t seed; int level; float h; int n; };
-    const Case cases[] = {{1, 1, 0.6f, 7},     {12345, 3, 0.2f, 8},  {99, 6, 1.8f, 7},
-                          {4000000000u, 6, 0.6f, 10}, {77, 4, 1.0f, 9}, {31337, 2, 1.4f, 11},
-                          {5, 5, 0.2f, 12}};
+    struct Case {
+        std::uint32_t seed;
+        int level;
+        float h;
+        int n;
+    };
+    const Case cases[] = {{1, 1, 0.6f, 7},  {12345, 3, 0.2f, 8},  {99, 6, 1.8f, 7}, {4000000000u, 6, 0.6f, 10},
+                          {77, 4, 1.0f, 9}, {31337, 2, 1.4f, 11}, {5, 5, 0.2f, 12}};
     for (const Case &c : cases) {
         seedRandom(c.seed);
         generateTerrainWith(c.level, c.h, 0);
@@ -97,7 +106,7 @@ TEST(TerrainGrid, RefinedLandscapeKeepsTheViewersHeightsAtCoarseVertices)
             for (int j = 0; j <= r.grid.last; j++) {
                 const Point3 &p = r.at(i, j);
                 misplaced += p.x != static_cast<float>(-1.0 + 2.0 * j / r.grid.last) ||
-                             p.y != static_cast<float>(1.0 - 2.0 * i / r.grid.last);
+                    p.y != static_cast<float>(1.0 - 2.0 * i / r.grid.last);
             }
         EXPECT_EQ(misplaced, 0) << c.seed << " N" << c.n;
 

@@ -9,14 +9,17 @@
 
 TEST(ConeHeight, CentreCircleAndOutside)
 {
-    struct Case { float x, y; double expected; };
+    struct Case {
+        float x, y;
+        double expected;
+    };
     const Case cases[] = {
         {0.0f, 0.0f, 2.0},
         {0.5f, 0.0f, 1.0},
         {0.0f, -0.25f, 1.5},
-        {1.0f, 0.0f, 0.0},     // on the circle: r = 1 is inside, 2 (1 - 1)
+        {1.0f, 0.0f, 0.0},  // on the circle: r = 1 is inside, 2 (1 - 1)
         {0.0f, 1.0f, 0.0},
-        {1.0f, 1.0f, 0.0},     // corner, r = sqrt 2
+        {1.0f, 1.0f, 0.0},  // corner, r = sqrt 2
         {-1.0f, 0.03125f, 0.0},
         {0.6f, 0.8f, 2.0 * (1.0 - double(static_cast<float>(std::sqrt(0.6 * 0.6 + 0.8 * 0.8))))},
     };
@@ -63,8 +66,14 @@ TEST(ShapeMountain, ALevelSixMountainHasOnePeakInTheMiddle)
     for (int r = 0; r <= 64; r++) {
         for (int c = 0; c <= 64; c++) {
             double dx = (c - 32) / 32.0, dy = (r - 32) / 32.0, d = std::sqrt(dx * dx + dy * dy);
-            if (d < 0.2) { centre += heightGrid[r][c].z; nc++; }
-            if (d > 1.05) { rim += heightGrid[r][c].z; nr++; }
+            if (d < 0.2) {
+                centre += heightGrid[r][c].z;
+                nc++;
+            }
+            if (d > 1.05) {
+                rim += heightGrid[r][c].z;
+                nr++;
+            }
         }
     }
     EXPECT_GT(centre / nc, 1.4);

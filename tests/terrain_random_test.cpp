@@ -16,7 +16,7 @@ TEST(RandomInt, SeedOneGivesTheKnownSequence)
 
 TEST(RandomInt, FollowsTheRecurrenceModulo2To32)
 {
-    seedRandom(0xFFFFFFF0u);   // wraps on the first step
+    seedRandom(0xFFFFFFF0u);  // wraps on the first step
     std::uint32_t s = 0xFFFFFFF0u;
     for (int k = 0; k < 1000; k++) {
         s = s * 214013u + 2531011u;
@@ -93,7 +93,12 @@ TEST(GaussianRandom, RejectsPairsTooNearTheCentre)
 // found by solving the recurrence backwards for the first pair it yields.
 TEST(GaussianRandom, DeviatesWorkedOutByHandAtTheAcceptanceEdges)
 {
-    struct Row { std::uint32_t seed; int r1, r2; double deviate; std::uint32_t after; };
+    struct Row {
+        std::uint32_t seed;
+        int r1, r2;
+        double deviate;
+        std::uint32_t after;
+    };
     const Row rows[] = {
         // 41, 18467: s = 1.0112, outside the disc. Then 6334, 26500:
         // u = -5145501 / 2^23, s = 0x1.83db3ap-1, f = 0x1.b664c8p-1.
@@ -120,7 +125,7 @@ TEST(GaussianRandom, DeviatesWorkedOutByHandAtTheAcceptanceEdges)
         seedRandom(row.seed);
         EXPECT_EQ(gaussianRandom(0.0f, 1.0f), row.deviate) << row.seed;
         EXPECT_EQ(randomState(), row.after) << row.seed;
-        ReferenceRandom ref(row.seed);   // the model the other tests lean on
+        ReferenceRandom ref(row.seed);  // the model the other tests lean on
         EXPECT_EQ(ref.gauss(0.0f, 1.0f), row.deviate) << row.seed;
         EXPECT_EQ(ref.state, row.after) << row.seed;
     }

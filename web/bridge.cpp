@@ -69,8 +69,8 @@ EMSCRIPTEN_KEEPALIVE int webHStepAccepted(float h, float delta)
 // stream goes back to where it stood before that terrain's synthesis, which
 // runs once; the camera and the drag bookkeeping are set as they were. No
 // button is held afterwards, as in the page that made the link.
-EMSCRIPTEN_KEEPALIVE void webRestore(std::uint32_t rng, int level, float h, int mountain, int coloured,
-                                     int azimuth, int elevation, int twist, float zoom, int lastX, int lastY)
+EMSCRIPTEN_KEEPALIVE void webRestore(std::uint32_t rng, int level, float h, int mountain, int coloured, int azimuth,
+                                     int elevation, int twist, float zoom, int lastX, int lastY)
 {
     viewer.detailLevel = level;
     viewer.hValue = h;
@@ -117,7 +117,7 @@ EMSCRIPTEN_KEEPALIVE int webParseLink(int length)
     if (length < 0 || length >= static_cast<int>(sizeof linkText)) {
         int at = 0;
         appendText(linkError, sizeof linkError, &at, "the link is %d bytes long, more than the %d that are read",
-                     length, static_cast<int>(sizeof linkText) - 1);
+                   length, static_cast<int>(sizeof linkText) - 1);
         request = LinkRequest{};
         return -1;
     }
@@ -131,14 +131,12 @@ EMSCRIPTEN_KEEPALIVE const double *webLinkRequest(void)
 {
     static double out[15];
     const LinkRequest &r = request;
-    const double values[15] = {static_cast<double>(r.seed), static_cast<double>(r.shortForm),
-                               static_cast<double>(r.rng), static_cast<double>(r.level),
-                               static_cast<double>(r.h), static_cast<double>(r.mountain),
-                               static_cast<double>(r.coloured), static_cast<double>(r.hasView),
-                               static_cast<double>(r.azimuth), static_cast<double>(r.elevation),
-                               static_cast<double>(r.twist), static_cast<double>(r.zoom),
-                               static_cast<double>(r.hasPointer), static_cast<double>(r.lastX),
-                               static_cast<double>(r.lastY)};
+    const double values[15] = {
+        static_cast<double>(r.seed),       static_cast<double>(r.shortForm), static_cast<double>(r.rng),
+        static_cast<double>(r.level),      static_cast<double>(r.h),         static_cast<double>(r.mountain),
+        static_cast<double>(r.coloured),   static_cast<double>(r.hasView),   static_cast<double>(r.azimuth),
+        static_cast<double>(r.elevation),  static_cast<double>(r.twist),     static_cast<double>(r.zoom),
+        static_cast<double>(r.hasPointer), static_cast<double>(r.lastX),     static_cast<double>(r.lastY)};
     for (int k = 0; k < 15; k++)
         out[k] = values[k];
     return out;
@@ -157,13 +155,13 @@ EMSCRIPTEN_KEEPALIVE const char *webLinkError(void)
 }
 
 // The short link's query of these values, NUL-terminated ("" if it did not fit).
-EMSCRIPTEN_KEEPALIVE const char *webFormatLink(std::uint32_t seed, std::uint32_t rng, int level, float h,
-                                               int mountain, int coloured, int azimuth, int elevation, int twist,
-                                               float zoom, int lastX, int lastY)
+EMSCRIPTEN_KEEPALIVE const char *webFormatLink(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
+                                               int coloured, int azimuth, int elevation, int twist, float zoom,
+                                               int lastX, int lastY)
 {
     static char out[256];
-    LinkRequest r = {seed, 1, rng, level, h, mountain, coloured, "", 1, azimuth, elevation, twist, zoom, 1,
-                     lastX, lastY};
+    LinkRequest r = {seed, 1,       rng,       level, h,    mountain, coloured, "",
+                     1,    azimuth, elevation, twist, zoom, 1,        lastX,    lastY};
     if (formatLink(out, sizeof out, r) < 0)
         out[0] = '\0';
     return out;

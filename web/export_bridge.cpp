@@ -16,7 +16,7 @@ static unsigned char buffer[EXPORT_OBJ_CAPACITY];
 static ExportTerrain shown()
 {
     // The page's link is the short form, which carries no command letters.
-    return ExportTerrain{origin.seed, origin.rng, viewer.detailLevel, viewer.hValue, viewer.mountainMode,
+    return ExportTerrain{origin.seed,        origin.rng, viewer.detailLevel, viewer.hValue, viewer.mountainMode,
                          viewer.coloredMode, ""};
 }
 

@@ -22,8 +22,8 @@ static unsigned char buffer[1 << 18];
 
 // Hands one chunk of the file being written to the worker's script, which
 // copies it out before this returns: the module's one import.
-extern "C" __attribute__((import_module("env"), import_name("workerChunk"))) void workerChunk(
-    const unsigned char *bytes, int length);
+extern "C" __attribute__((import_module("env"), import_name("workerChunk"))) void
+workerChunk(const unsigned char *bytes, int length);
 
 // Where the script puts the .mtl name an OBJ is to name, NUL-terminated.
 static char mtlName[256];
@@ -137,7 +137,7 @@ EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
     }
     case 6:
         ok = widthMm > 0 && widthMm <= EXPORT_WIDTH_MM_MAX && baseMm > 0 && baseMm <= EXPORT_BASE_MM_MAX &&
-             writeStlTo(terrain, grid, step, widthMm, baseMm, &sink);
+            writeStlTo(terrain, grid, step, widthMm, baseMm, &sink);
         break;
     case 8:
         ok = writeGlbTo(terrain, grid, step, &sink);

@@ -9,15 +9,15 @@
 #include "web/gl/webgl.h"
 
 static unsigned int displayMode;
-static int windowWidth = 300, windowHeight = 300;   // GLUT's default size
+static int windowWidth = 300, windowHeight = 300;  // GLUT's default size
 static void (*keyboardFunc)(unsigned char, int, int);
 static void (*specialFunc)(int, int, int);
 static void (*mouseFunc)(int, int, int, int);
 static void (*motionFunc)(int, int);
 static void (*reshapeFunc)(int, int);
 static void (*displayFunc)(void);
-static int buttonsHeld;          // bit per button, as GLUT's motion rule needs
-static int pointerX, pointerY;   // last pointer position, for key events
+static int buttonsHeld;         // bit per button, as GLUT's motion rule needs
+static int pointerX, pointerY;  // last pointer position, for key events
 
 extern "C" {
 // page_lib.js: document title and the animation-frame request.
@@ -25,7 +25,10 @@ void pageSetTitle(const char *title);
 void pageRequestFrame(void);
 
 void glutInit(int *, char **) {}
-void glutInitDisplayMode(unsigned int mode) { displayMode = mode; }
+void glutInitDisplayMode(unsigned int mode)
+{
+    displayMode = mode;
+}
 void glutInitWindowSize(int width, int height)
 {
     windowWidth = width;
@@ -45,18 +48,42 @@ int glutCreateWindow(const char *title)
     return 1;
 }
 
-void glutKeyboardFunc(void (*f)(unsigned char, int, int)) { keyboardFunc = f; }
-void glutSpecialFunc(void (*f)(int, int, int)) { specialFunc = f; }
-void glutMouseFunc(void (*f)(int, int, int, int)) { mouseFunc = f; }
-void glutMotionFunc(void (*f)(int, int)) { motionFunc = f; }
-void glutReshapeFunc(void (*f)(int, int)) { reshapeFunc = f; }
-void glutDisplayFunc(void (*f)(void)) { displayFunc = f; }
+void glutKeyboardFunc(void (*f)(unsigned char, int, int))
+{
+    keyboardFunc = f;
+}
+void glutSpecialFunc(void (*f)(int, int, int))
+{
+    specialFunc = f;
+}
+void glutMouseFunc(void (*f)(int, int, int, int))
+{
+    mouseFunc = f;
+}
+void glutMotionFunc(void (*f)(int, int))
+{
+    motionFunc = f;
+}
+void glutReshapeFunc(void (*f)(int, int))
+{
+    reshapeFunc = f;
+}
+void glutDisplayFunc(void (*f)(void))
+{
+    displayFunc = f;
+}
 
-void glutPostRedisplay(void) { pageRequestFrame(); }
+void glutPostRedisplay(void)
+{
+    pageRequestFrame();
+}
 
 // The browser shows the canvas once the frame's task ends: a swap needs
 // only the batch still held to be drawn.
-void glutSwapBuffers(void) { ffFlush(); }
+void glutSwapBuffers(void)
+{
+    ffFlush();
+}
 
 // The window at its current size: the program's reshape, or GLUT's own
 // (the viewport over the whole window), then a frame.
@@ -128,7 +155,10 @@ EMSCRIPTEN_KEEPALIVE void webReshape(int width, int height)
 }
 
 // The window's side as the handlers last saw it, in pixels.
-EMSCRIPTEN_KEEPALIVE int webWindowWidth(void) { return windowWidth; }
+EMSCRIPTEN_KEEPALIVE int webWindowWidth(void)
+{
+    return windowWidth;
+}
 
 EMSCRIPTEN_KEEPALIVE void webDisplay(void)
 {

@@ -20,7 +20,8 @@ extern "C" {
 // H h (0.01..1.99) from the stream state it came from; empty if it did not fit (it always does).
 EMSCRIPTEN_KEEPALIVE const char *webLessonStats(float h)
 {
-    if (formatStatsJson(statsText, sizeof statsText, origin.seed, origin.rng, viewer.detailLevel, h, viewer.mountainMode) < 0)
+    if (formatStatsJson(statsText, sizeof statsText, origin.seed, origin.rng, viewer.detailLevel, h,
+                        viewer.mountainMode) < 0)
         statsText[0] = '\0';
     return statsText;
 }

@@ -161,7 +161,8 @@ void startSession(Session &s, const std::vector<std::string> &args, bool fixedCl
     // With no window manager GLUT's window sits at (-1, -1), partly off the
     // screen, where XGetImage refuses it: place it as a manager would.
     xdo(s, "windowmove --sync %W 20 20 windowfocus --sync %W");
-    waitFor(s, [](const Image &img) { return census(img).lit > 1000; }, "the first frame");
+    waitFor(
+        s, [](const Image &img) { return census(img).lit > 1000; }, "the first frame");
 }
 
 void endSession(Session &s)
@@ -265,7 +266,8 @@ int differingPixels(const Image &a, const Image &b, int tolerance)
 
 Image waitForChange(Session &s, const Image &before, int minPixels)
 {
-    return waitFor(s, [&](const Image &img) { return differingPixels(img, before) > minPixels; }, "the picture to change");
+    return waitFor(
+        s, [&](const Image &img) { return differingPixels(img, before) > minPixels; }, "the picture to change");
 }
 
 static bool colourful(const Image &img)
@@ -277,9 +279,11 @@ static bool colourful(const Image &img)
 Image settle(Session &s, bool wasColoured)
 {
     xdo(s, "key c");
-    waitFor(s, [&](const Image &img) { return colourful(img) != wasColoured; }, "colouring to toggle");
+    waitFor(
+        s, [&](const Image &img) { return colourful(img) != wasColoured; }, "colouring to toggle");
     xdo(s, "key c");
-    return waitFor(s, [&](const Image &img) { return colourful(img) == wasColoured; }, "colouring to toggle back");
+    return waitFor(
+        s, [&](const Image &img) { return colourful(img) == wasColoured; }, "colouring to toggle back");
 }
 
 bool waitForExit(Session &s)

@@ -3,7 +3,7 @@
 #ifndef TESTS_E2E_SESSION_H
 #define TESTS_E2E_SESSION_H
 
-#include <gtest/gtest.h>   // before Xlib, whose macros clash with it
+#include <gtest/gtest.h>  // before Xlib, whose macros clash with it
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
@@ -15,21 +15,30 @@
 
 struct Image {
     int width = 0, height = 0;
-    std::vector<std::uint32_t> px;   // 0x00RRGGBB, row-major from the top left
+    std::vector<std::uint32_t> px;  // 0x00RRGGBB, row-major from the top left
 
-    int r(int x, int y) const { return (px[y * width + x] >> 16) & 255; }
-    int g(int x, int y) const { return (px[y * width + x] >> 8) & 255; }
-    int b(int x, int y) const { return px[y * width + x] & 255; }
+    int r(int x, int y) const
+    {
+        return (px[y * width + x] >> 16) & 255;
+    }
+    int g(int x, int y) const
+    {
+        return (px[y * width + x] >> 8) & 255;
+    }
+    int b(int x, int y) const
+    {
+        return px[y * width + x] & 255;
+    }
 };
 
 // Pixel classes of the viewer's lit colours, with margins no shading reaches.
 struct Census {
-    int lit = 0;      // not black
-    int green = 0;    // green facets
-    int warm = 0;     // brown facets: red above blue
-    int white = 0;    // white facets: grey and bright
-    int outline = 0;  // outline grey: grey and dark
-    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;   // box of lit pixels
+    int lit = 0;                                               // not black
+    int green = 0;                                             // green facets
+    int warm = 0;                                              // brown facets: red above blue
+    int white = 0;                                             // white facets: grey and bright
+    int outline = 0;                                           // outline grey: grey and dark
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;  // box of lit pixels
 };
 
 Census census(const Image &img);
@@ -40,12 +49,12 @@ int differingPixels(const Image &a, const Image &b, int tolerance = 8);
 struct Session {
     pid_t xvfb = -1;
     pid_t viewer = -1;
-    std::string display;      // ":N"
-    std::string dir;          // holds the viewer's stdout and stderr
+    std::string display;  // ":N"
+    std::string dir;      // holds the viewer's stdout and stderr
     Display *dpy = nullptr;
     Window window = 0;
     bool exited = false;
-    int status = -1;          // exit status once exited
+    int status = -1;  // exit status once exited
 };
 
 // Starts Xvfb and the viewer with extra command-line arguments; with a fixed
@@ -101,6 +110,5 @@ void requestClose(Session &s);
 Window cover(Session &s);
 // Destroys the cover, which exposes the viewer window again.
 void uncover(Session &s, Window cover);
-
 
 #endif

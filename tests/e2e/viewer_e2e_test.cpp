@@ -13,28 +13,31 @@
 #include "tests/matrix.h"
 #include "tests/reference_terrain.h"
 
-static const char *const BANNER =
-    "GEO27 - TK4 - Fractal Mountain\n"
-    "INPUTS:\n"
-    "Left Mouse Button  - Click/Hold to Rotate Camera Azimuth/Elevation\n"
-    "Right Mouse Button - Click/Hold to Zoom (Up/Down) or Twist (Left/Right)\n"
-    "'1' to '6'         - Set Level of Detail / Subdivision\n"
-    "Up and Down Arrows - Increase/Decrease the H Value (Roughness)\n"
-    "'c' or 'C'         - Toggle Colored Mountain (1-unit only)\n"
-    "'m' or 'M'         - Toggle Mountain / Landscape (1-unit only)\n"
-    "'q' or 'Q'         - Quit Program\n";
+static const char *const BANNER = "GEO27 - TK4 - Fractal Mountain\n"
+                                  "INPUTS:\n"
+                                  "Left Mouse Button  - Click/Hold to Rotate Camera Azimuth/Elevation\n"
+                                  "Right Mouse Button - Click/Hold to Zoom (Up/Down) or Twist (Left/Right)\n"
+                                  "'1' to '6'         - Set Level of Detail / Subdivision\n"
+                                  "Up and Down Arrows - Increase/Decrease the H Value (Roughness)\n"
+                                  "'c' or 'C'         - Toggle Colored Mountain (1-unit only)\n"
+                                  "'m' or 'M'         - Toggle Mountain / Landscape (1-unit only)\n"
+                                  "'q' or 'Q'         - Quit Program\n";
 
 struct Camera {
     int azimuth, elevation, twist;
     double zoom;
 };
 
-class Viewer : public ::testing::Test {
+class Viewer : public ::testing::Test
+{
 protected:
     Session s;
-    int px = 0, py = 0;   // where the test last put the pointer, window pixels
+    int px = 0, py = 0;  // where the test last put the pointer, window pixels
 
-    void TearDown() override { endSession(s); }
+    void TearDown() override
+    {
+        endSession(s);
+    }
 
     // The fixed clock gives a known terrain whose level-1 peak is white, so
     // that settle() always sees colouring change the picture.
@@ -107,7 +110,7 @@ protected:
     static bool boxMatches(const Census &got, const Census &want, int tolerance = 2)
     {
         return std::abs(got.minX - want.minX) <= tolerance && std::abs(got.maxX - want.maxX) <= tolerance &&
-               std::abs(got.minY - want.minY) <= tolerance && std::abs(got.maxY - want.maxY) <= tolerance;
+            std::abs(got.minY - want.minY) <= tolerance && std::abs(got.maxY - want.maxY) <= tolerance;
     }
 
     // Which second the fixed-clock viewer read: the start second, or the
@@ -121,8 +124,8 @@ protected:
             if (boxMatches(got, want))
                 return seed;
         }
-        ADD_FAILURE() << "the first frame matches no fixed-clock seed: box x " << got.minX << ".." << got.maxX
-                      << " y " << got.minY << ".." << got.maxY;
+        ADD_FAILURE() << "the first frame matches no fixed-clock seed: box x " << got.minX << ".." << got.maxX << " y "
+                      << got.minY << ".." << got.maxY;
         return 0;
     }
 
@@ -131,9 +134,9 @@ protected:
         Census got = census(img), want;
         expectedBox(seed, c, img.width, img.height, want);
         EXPECT_TRUE(boxMatches(got, want))
-            << "camera " << c.azimuth << " " << c.elevation << " " << c.twist << " " << c.zoom << ": box x "
-            << got.minX << ".." << got.maxX << " y " << got.minY << ".." << got.maxY << ", expected x " << want.minX
-            << ".." << want.maxX << " y " << want.minY << ".." << want.maxY;
+            << "camera " << c.azimuth << " " << c.elevation << " " << c.twist << " " << c.zoom << ": box x " << got.minX
+            << ".." << got.maxX << " y " << got.minY << ".." << got.maxY << ", expected x " << want.minX << ".."
+            << want.maxX << " y " << want.minY << ".." << want.maxY;
     }
 };
 
@@ -143,13 +146,12 @@ static int distinctColours(const Image &img)
     return static_cast<int>(colours.size());
 }
 
-
 // The level-1 picture worked out in the test: for each pixel the nearest of
 // the eight triangles, in the order drawn (cells row by row, A B C then C D A),
 // and the colour the light gives it.
 struct Facet {
-    double sx[3], sy[3], depth[3];   // window x, y (down) and normalised depth of its corners
-    int r, g, b;                     // lit colour, 0..255
+    double sx[3], sy[3], depth[3];  // window x, y (down) and normalised depth of its corners
+    int r, g, b;                    // lit colour, 0..255
 };
 
 static void levelOneFacets(std::uint32_t seed, const Camera &c, int width, int height, Facet facets[8])
@@ -160,7 +162,7 @@ static void levelOneFacets(std::uint32_t seed, const Camera &c, int width, int h
     int n = 0;
     for (int r = 0; r < 2; r++) {
         for (int col = 0; col < 2; col++) {
-            const int corner[4][2] = {{r, col}, {r + 1, col}, {r + 1, col + 1}, {r, col + 1}};   // A B C D
+            const int corner[4][2] = {{r, col}, {r + 1, col}, {r + 1, col + 1}, {r, col + 1}};  // A B C D
             const int tri[2][3] = {{0, 1, 2}, {2, 3, 0}};
             for (const auto &t : tri) {
                 Facet &f = facets[n++];
@@ -209,7 +211,7 @@ static int facetAt(const Facet &f, double x, double y, double &depth)
 {
     double area = (f.sx[1] - f.sx[0]) * (f.sy[2] - f.sy[0]) - (f.sx[2] - f.sx[0]) * (f.sy[1] - f.sy[0]);
     if (std::fabs(area) < 1e-6)
-        return -1;   // seen edge-on
+        return -1;  // seen edge-on
     double w[3];
     bool inside = true;
     for (int k = 0; k < 3; k++) {
@@ -233,11 +235,11 @@ TEST_F(Viewer, StartsWithBannerTitleAndSizeAndQuitsWithStatusZero)
     windowSize(s, width, height);
     EXPECT_EQ(width, 600);
     EXPECT_EQ(height, 600);
-    EXPECT_EQ(readStdout(s), BANNER);   // written before the window, once
+    EXPECT_EQ(readStdout(s), BANNER);  // written before the window, once
     Census c = census(capture(s));
-    EXPECT_GT(c.green, 20000);          // an uncoloured, lit mountain
+    EXPECT_GT(c.green, 20000);  // an uncoloured, lit mountain
     EXPECT_EQ(c.warm + c.white + c.outline, 0);
-    EXPECT_LE(distinctColours(capture(s)), 12);   // level 1: eight flat facets and black
+    EXPECT_LE(distinctColours(capture(s)), 12);  // level 1: eight flat facets and black
     quitWith("q");
 }
 
@@ -286,15 +288,17 @@ TEST_F(Viewer, ColouringShowsThreeBandsWithoutRegenerating)
     xdo(s, "key 6");
     Image plain = settle(s);
     xdo(s, "key c");
-    waitFor(s, [](const Image &img) { return census(img).warm > 0; }, "colouring");
+    waitFor(
+        s, [](const Image &img) { return census(img).warm > 0; }, "colouring");
     Image coloured = settle(s, true);
     Census c = census(coloured);
     EXPECT_GT(c.warm, 1000) << "brown low ground";
     EXPECT_GT(c.green, 1000) << "green slopes";
     EXPECT_GT(c.white, 300) << "white peak";
-    EXPECT_EQ(c.lit, census(plain).lit);   // the same terrain, recoloured
+    EXPECT_EQ(c.lit, census(plain).lit);  // the same terrain, recoloured
     xdo(s, "key C");
-    Image back = waitFor(s, [](const Image &img) { return census(img).warm == 0; }, "colouring off");
+    Image back = waitFor(
+        s, [](const Image &img) { return census(img).warm == 0; }, "colouring off");
     EXPECT_EQ(differingPixels(back, plain), 0);
 }
 
@@ -307,11 +311,13 @@ TEST_F(Viewer, LandscapeModeHasOutlinesAndMountainModeNone)
     Image mountain = settle(s);
     EXPECT_EQ(census(mountain).outline, 0);
     xdo(s, "key m");
-    Image landscape = waitFor(s, [](const Image &img) { return census(img).outline > 200; }, "outlines");
+    Image landscape = waitFor(
+        s, [](const Image &img) { return census(img).outline > 200; }, "outlines");
     // A landscape has no single peak: its top edge sits well below the mountain's.
     EXPECT_GT(census(settle(s)).minY, census(mountain).minY + 40);
     xdo(s, "key M");
-    Image back = waitFor(s, [](const Image &img) { return census(img).outline == 0; }, "outlines gone");
+    Image back = waitFor(
+        s, [](const Image &img) { return census(img).outline == 0; }, "outlines gone");
     EXPECT_LT(census(back).minY, census(landscape).minY);
 }
 
@@ -322,19 +328,19 @@ TEST_F(Viewer, ArrowKeysStepHAndRefusedStepsChangeNothing)
     xdo(s, "key 3");
     waitForChange(s, before);
     before = settle(s);
-    for (int k = 0; k < 6; k++) {   // 0.6 up to 1.8
+    for (int k = 0; k < 6; k++) {  // 0.6 up to 1.8
         xdo(s, "key Up");
         before = waitForChange(s, before);
         before = settle(s);
     }
-    xdo(s, "key Up Left Right Home F1");   // 2.0 refused; other special keys do nothing
+    xdo(s, "key Up Left Right Home F1");  // 2.0 refused; other special keys do nothing
     EXPECT_EQ(differingPixels(settle(s), before), 0);
-    for (int k = 0; k < 8; k++) {   // 1.8 down to 0.2
+    for (int k = 0; k < 8; k++) {  // 1.8 down to 0.2
         xdo(s, "key Down");
         before = waitForChange(s, before);
         before = settle(s);
     }
-    xdo(s, "key Down");   // about 0: refused
+    xdo(s, "key Down");  // about 0: refused
     EXPECT_EQ(differingPixels(settle(s), before), 0);
 }
 
@@ -346,13 +352,13 @@ TEST_F(Viewer, LeftDragTurnsByThreeDegreesPerEvent)
     primePointer(300, 300);
     EXPECT_EQ(differingPixels(settle(s), first), 0) << "a middle-button drag moved the camera";
     button("mousedown", 1);
-    moves(1, 0, 40);                 // azimuth 30 - 120
+    moves(1, 0, 40);  // azimuth 30 - 120
     expectCamera(seed, settle(s), {-90, 60, 0, -11.0});
-    moves(0, 1, 10);                 // elevation 60 + 30
+    moves(0, 1, 10);  // elevation 60 + 30
     expectCamera(seed, settle(s), {-90, 90, 0, -11.0});
     moves(0, -1, 10);
     moves(1, 0, 79);
-    moves(150, 0, 1);                // a long move is still one step: 120 in all
+    moves(150, 0, 1);  // a long move is still one step: 120 in all
     button("mouseup", 1);
     EXPECT_LE(differingPixels(settle(s), first), 40) << "azimuth -330 should look like 30";
 }
@@ -363,14 +369,14 @@ TEST_F(Viewer, RightDragTwistsAndZoomsBetweenTheLimits)
     std::uint32_t seed = seedShown(settle(s));
     primePointer(300, 300);
     button("mousedown", 3);
-    moves(0, 1, 10);                 // -11 to -16
+    moves(0, 1, 10);  // -11 to -16
     Image far = settle(s);
     expectCamera(seed, far, {30, 60, 0, -16.0});
-    moves(0, 1, 6);                  // at the limit: nothing
+    moves(0, 1, 6);  // at the limit: nothing
     EXPECT_EQ(differingPixels(settle(s), far), 0);
-    moves(1, 0, 30);                 // twist 90, seen whole from afar
+    moves(1, 0, 30);  // twist 90, seen whole from afar
     expectCamera(seed, settle(s), {30, 60, 90, -16.0});
-    moves(0, -1, 20);                // -16 to -6
+    moves(0, -1, 20);  // -16 to -6
     Image near = settle(s);
     expectCamera(seed, near, {30, 60, 90, -6.0});
     moves(0, -1, 4);
@@ -386,13 +392,13 @@ TEST_F(Viewer, BothButtonsHandTheDragOver)
     primePointer(300, 300);
     button("mousedown", 1);
     button("mousedown", 3);
-    moves(1, 0, 10);                 // left came first: azimuth 30 - 30
+    moves(1, 0, 10);  // left came first: azimuth 30 - 30
     button("mouseup", 1);
-    moves(1, 0, 10);                 // right takes over: twist 30
+    moves(1, 0, 10);  // right takes over: twist 30
     button("mousedown", 1);
-    moves(0, -1, 4);                 // right keeps it: zoom -11 + 2
+    moves(0, -1, 4);  // right keeps it: zoom -11 + 2
     button("mouseup", 3);
-    moves(0, 1, 5);                  // back to left: elevation 60 + 15
+    moves(0, 1, 5);  // back to left: elevation 60 + 15
     button("mouseup", 1);
     expectCamera(seed, settle(s), {0, 75, 30, -9.0});
 }
@@ -403,20 +409,20 @@ TEST_F(Viewer, MiddleButtonAndWheelEndADragAndThePointerMayLeave)
     std::uint32_t seed = seedShown(settle(s));
     primePointer(300, 300);
     button("mousedown", 1);
-    moves(1, 0, 5);                  // azimuth 15
-    xdo(s, "click 2");               // middle release ends the drag
+    moves(1, 0, 5);     // azimuth 15
+    xdo(s, "click 2");  // middle release ends the drag
     moves(1, 0, 10);
     button("mouseup", 1);
     expectCamera(seed, settle(s), {15, 60, 0, -11.0});
     button("mousedown", 3);
-    xdo(s, "click 5");               // wheel: GLUT buttons 3 and 4 end it too
+    xdo(s, "click 5");  // wheel: GLUT buttons 3 and 4 end it too
     moves(0, 1, 5);
     button("mouseup", 3);
     expectCamera(seed, settle(s), {15, 60, 0, -11.0});
     // A left drag that leaves the window keeps turning until release outside.
     button("mousedown", 1);
-    moves(200, 0, 1);                // x 500
-    moves(200, 0, 2);                // x 700 and 900: outside the 600-pixel window
+    moves(200, 0, 1);  // x 500
+    moves(200, 0, 2);  // x 700 and 900: outside the 600-pixel window
     button("mouseup", 1);
     expectCamera(seed, settle(s), {6, 60, 0, -11.0});
 }
@@ -427,15 +433,17 @@ TEST_F(Viewer, ResizeStretchesThePictureAndKeepsTheCamera)
     Image square = settle(s);
     std::uint32_t seed = seedShown(square);
     xdo(s, "windowsize --sync %W 900 600");
-    Image wide = waitFor(s, [](const Image &img) { return img.width == 900 && census(img).lit > 0; }, "900 x 600");
+    Image wide = waitFor(
+        s, [](const Image &img) { return img.width == 900 && census(img).lit > 0; }, "900 x 600");
     wide = settle(s);
     ASSERT_EQ(wide.width, 900);
-    expectCamera(seed, wide, {30, 60, 0, -11.0});   // the same view, 1.5 times wider
+    expectCamera(seed, wide, {30, 60, 0, -11.0});  // the same view, 1.5 times wider
     Census a = census(square), b = census(wide);
     EXPECT_NEAR((b.maxX - b.minX) / double(a.maxX - a.minX), 1.5, 0.02);
     EXPECT_NEAR(b.maxY - b.minY, a.maxY - a.minY, 2);
     xdo(s, "windowsize --sync %W 600 600");
-    waitFor(s, [](const Image &img) { return img.width == 600; }, "600 x 600");
+    waitFor(
+        s, [](const Image &img) { return img.width == 600; }, "600 x 600");
     EXPECT_EQ(differingPixels(settle(s), square), 0);
 }
 
@@ -445,8 +453,8 @@ TEST_F(Viewer, NearFlanksHideFarOnesWhenTheCameraTurnsRound)
     std::uint32_t seed = seedShown(settle(s));
     primePointer(300, 300);
     button("mousedown", 1);
-    moves(-1, 0, 50);                // azimuth 30 + 150
-    moves(0, 1, 20);                 // elevation 60 + 60: from below the ground
+    moves(-1, 0, 50);  // azimuth 30 + 150
+    moves(0, 1, 20);   // elevation 60 + 60: from below the ground
     button("mouseup", 1);
     const Camera turned{180, 120, 0, -11.0};
     Image img = settle(s);
@@ -477,8 +485,8 @@ TEST_F(Viewer, NearFlanksHideFarOnesWhenTheCameraTurnsRound)
                 continue;
             const Facet &f = facets[nearest], &l = facets[last];
             checked++;
-            wrong += std::abs(img.r(x, y) - f.r) > 3 || std::abs(img.g(x, y) - f.g) > 3 ||
-                     std::abs(img.b(x, y) - f.b) > 3;
+            wrong +=
+                std::abs(img.r(x, y) - f.r) > 3 || std::abs(img.g(x, y) - f.g) > 3 || std::abs(img.b(x, y) - f.b) > 3;
             telling += std::abs(l.r - f.r) + std::abs(l.g - f.g) + std::abs(l.b - f.b) > 12;
         }
     }
@@ -526,8 +534,8 @@ static long residentKb(pid_t pid)
 static bool storm(Session &s, std::uint32_t seed, int count, bool coloured, int &xEvents)
 {
     std::mt19937 rng(seed);
-    const char *const keys[] = {"1", "2", "3", "4", "5", "6", "c", "C", "m", "M", "Up", "Down",
-                                "Left", "F5", "x", "7", "0", "space", "Escape", "Home"};
+    const char *const keys[] = {"1",  "2",    "3",    "4",  "5", "6", "c", "C",     "m",      "M",
+                                "Up", "Down", "Left", "F5", "x", "7", "0", "space", "Escape", "Home"};
     int commands = 0;
     xEvents = 0;
     std::ostringstream chunk;
@@ -583,10 +591,10 @@ TEST_F(Viewer, SurvivesAStormOfThousandsOfEventsWithoutGrowing)
     coloured = storm(s, 424242, 2500, coloured, xEvents);
     Image after = settle(s, coloured);
     EXPECT_EQ(after.width, 600);
-    EXPECT_GT(census(after).lit, census(level6).lit / 4);   // still drawing a terrain
+    EXPECT_GT(census(after).lit, census(level6).lit / 4);  // still drawing a terrain
     const long grown = residentKb(s.viewer) - before;
-    std::printf("storm: %d X events after %d warm-up; resident %ld kB before, %+ld kB after\n", xEvents,
-                warmEvents, before, grown);
+    std::printf("storm: %d X events after %d warm-up; resident %ld kB before, %+ld kB after\n", xEvents, warmEvents,
+                before, grown);
     EXPECT_LE(grown, 8 * 1024);
     quitWith("q");
 }

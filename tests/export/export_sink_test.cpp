@@ -115,8 +115,8 @@ TEST(ExportSink, CoarseLatticeOfAFinerGridWritesTheViewersFiles)
     int coarse = latticeStepOn(fine, t.level);
     std::string a, b;
     ASSERT_TRUE(drained([&](ExportSink *k) { return writeObjTo(t, fine, coarse, "m", k); }, 4096, &a));
-    ASSERT_TRUE(drained([&](ExportSink *k) { return writeObjTo(t, viewerGrid(), latticeStep(t.level), "m", k); },
-                        4096, &b));
+    ASSERT_TRUE(
+        drained([&](ExportSink *k) { return writeObjTo(t, viewerGrid(), latticeStep(t.level), "m", k); }, 4096, &b));
     EXPECT_EQ(a == b, true);
     ASSERT_TRUE(drained([&](ExportSink *k) { return writeGlbTo(t, fine, coarse, k); }, 4096, &a));
     ASSERT_TRUE(drained([&](ExportSink *k) { return writeGlbTo(t, viewerGrid(), latticeStep(t.level), k); }, 4096, &b));

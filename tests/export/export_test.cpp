@@ -21,8 +21,14 @@
 
 static Point3 saved[GRID_N][GRID_N];
 
-static void saveGrid() { std::memcpy(saved, heightGrid, sizeof saved); }
-static bool gridIsSaved() { return std::memcmp(saved, heightGrid, sizeof saved) == 0; }
+static void saveGrid()
+{
+    std::memcpy(saved, heightGrid, sizeof saved);
+}
+static bool gridIsSaved()
+{
+    return std::memcmp(saved, heightGrid, sizeof saved) == 0;
+}
 
 // The keys typed into the viewer's own handlers from its start.
 static void typeKeys(std::uint32_t seed, const std::string &keys)
@@ -43,8 +49,8 @@ static void typeKeys(std::uint32_t seed, const std::string &keys)
 TEST(ExportKeys, ReplayEqualsTheViewersKeys)
 {
     const std::vector<std::pair<std::uint32_t, std::string>> cases = {
-        {0, ""},          {1, "6"},        {42, "3c4m3"},          {7, "dddd2"},      {4294967295u, "uuuuuuuu5"},
-        {99, "6m1m6"},    {5, "2d2u4d"},   {123456, "uuu6dm"},     {31, "33c44cm"},   {8, "ddduuuuuuuuud6"},
+        {0, ""},       {1, "6"},      {42, "3c4m3"},      {7, "dddd2"},    {4294967295u, "uuuuuuuu5"},
+        {99, "6m1m6"}, {5, "2d2u4d"}, {123456, "uuu6dm"}, {31, "33c44cm"}, {8, "ddduuuuuuuuud6"},
     };
     for (const auto &[seed, keys] : cases) {
         typeKeys(seed, keys);
@@ -72,7 +78,9 @@ TEST(ExportLinks, BothFormsGiveTheirTerrain)
     char error[256];
     ASSERT_EQ(terrainFromLink("https://x.example/a/b/?seed=9&rng=4000000000&level=5&h=1.4000001&mountain=0"
                               "&colours=1&view=30%2C60%2C-3%2C-11.5&pointer=10,-4#top",
-                              &t, error, sizeof error), 0) << error;
+                              &t, error, sizeof error),
+              0)
+        << error;
     saveGrid();
     seedRandom(4000000000u);
     generateTerrainWith(5, 1.4000001f, 0);
@@ -95,8 +103,9 @@ TEST(ExportLinks, ParsedFieldsAndTheirDefaults)
 {
     LinkRequest r;
     char error[256] = "";
-    ASSERT_EQ(parseLink("?utm=a&seed=0&rng=4294967295&level=6&h=1.8000002&mountain=0&colours=1", &r, error,
-                        sizeof error), 0) << error;
+    ASSERT_EQ(
+        parseLink("?utm=a&seed=0&rng=4294967295&level=6&h=1.8000002&mountain=0&colours=1", &r, error, sizeof error), 0)
+        << error;
     EXPECT_EQ(r.shortForm, 1);
     EXPECT_EQ(r.rng, 4294967295u);
     EXPECT_EQ(r.h, static_cast<float>(1.8000002));
@@ -112,8 +121,10 @@ TEST(ExportLinks, ParsedFieldsAndTheirDefaults)
     EXPECT_EQ(r.elevation, 357);
     EXPECT_EQ(r.twist, -357);
     EXPECT_EQ(r.zoom, -16.0f);
-    ASSERT_EQ(parseLink("?seed=3&rng=5&level=1&h=0.6&mountain=1&colours=0&view=3,-3,0,-6.5&pointer=-2147483647,7",
-                        &r, error, sizeof error), 0) << error;
+    ASSERT_EQ(parseLink("?seed=3&rng=5&level=1&h=0.6&mountain=1&colours=0&view=3,-3,0,-6.5&pointer=-2147483647,7", &r,
+                        error, sizeof error),
+              0)
+        << error;
     EXPECT_EQ(r.zoom, -6.5f);
     EXPECT_EQ(r.lastX, -2147483647);
     EXPECT_EQ(r.lastY, 7);
@@ -358,7 +369,8 @@ TEST(ExportStl, ClosedOutwardSolidOfTheRightSize)
             ASSERT_GT(dot, 0.999);  // the stored normal is the winding's
             const double *a = f.p[0], *b = f.p[1], *d = f.p[2];
             volume += (a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
-                       a[2] * (b[0] * d[1] - b[1] * d[0])) / 6.0;
+                       a[2] * (b[0] * d[1] - b[1] * d[0])) /
+                6.0;
         }
         for (const auto &[e, n] : edges) {
             auto reverse = std::make_tuple(std::get<3>(e), std::get<4>(e), std::get<5>(e), std::get<0>(e),
@@ -373,7 +385,8 @@ TEST(ExportStl, ClosedOutwardSolidOfTheRightSize)
         for (std::size_t k = 0; k < static_cast<std::size_t>(2 * cells * cells); k++) {
             const Facet &f = facets[k];
             double plan = ((f.p[1][0] - f.p[0][0]) * (f.p[2][1] - f.p[0][1]) -
-                           (f.p[2][0] - f.p[0][0]) * (f.p[1][1] - f.p[0][1])) / 2.0;
+                           (f.p[2][0] - f.p[0][0]) * (f.p[1][1] - f.p[0][1])) /
+                2.0;
             ASSERT_GT(plan, 0.0);
             columns += plan * (f.p[0][2] + f.p[1][2] + f.p[2][2]) / 3.0;
         }

@@ -1,8 +1,8 @@
 // libFuzzer target: any byte string, read as a stream of input events, runs
 // through the keyboard and mouse rules and must keep every state promise.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/viewer.h"
 #include "input/input.h"
@@ -18,11 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Event e;
     while (decodeEvent(data, size, pos, e)) {
         switch (e.kind) {
-        case KEY_EVENT: runKey(static_cast<unsigned char>(e.a)); break;
-        case SPECIAL_EVENT: runSpecialKey(e.a); break;
-        case BUTTON_EVENT: viewer = afterButton(viewer, e.a, e.b); break;
-        case MOTION_EVENT: viewer = afterMotion(viewer, e.a, e.b); break;
-        default: break;   // reshape and display need a GL context: the GL tests cover them
+        case KEY_EVENT:
+            runKey(static_cast<unsigned char>(e.a));
+            break;
+        case SPECIAL_EVENT:
+            runSpecialKey(e.a);
+            break;
+        case BUTTON_EVENT:
+            viewer = afterButton(viewer, e.a, e.b);
+            break;
+        case MOTION_EVENT:
+            viewer = afterMotion(viewer, e.a, e.b);
+            break;
+        default:
+            break;  // reshape and display need a GL context: the GL tests cover them
         }
         std::string broken = brokenInvariant(viewer);
         if (!broken.empty()) {

@@ -12,17 +12,18 @@
 #include "tests/reference_random.h"
 #include "tests/reference_terrain.h"
 
-namespace {
+namespace
+{
 
 using Grid = std::vector<std::vector<Point3>>;
 
 // The synthesis written out from its rules with the reference stream, keeping
 // the grid after every pass and every offset (stored height minus its average).
 struct Recording {
-    std::vector<Grid> afterPass;          // [0] the reset grid, [k] after pass k
-    Grid shaped;                          // after the cone (mountain only)
-    std::vector<std::vector<double>> offsets;   // [k] pass k's offsets, in draw order
-    std::vector<float> spreads;           // [k] pass k's spread
+    std::vector<Grid> afterPass;               // [0] the reset grid, [k] after pass k
+    Grid shaped;                               // after the cone (mountain only)
+    std::vector<std::vector<double>> offsets;  // [k] pass k's offsets, in draw order
+    std::vector<float> spreads;                // [k] pass k's spread
 };
 
 Recording record(std::uint32_t seed, int level, float h, bool mountain)
@@ -62,7 +63,8 @@ Recording record(std::uint32_t seed, int level, float h, bool mountain)
                 c.x = static_cast<float>(-1.0 + j / 32.0);
                 c.y = static_cast<float>(1.0 - i / 32.0);
                 float mean = static_cast<float>((double(g[i - half][j - half].z) + g[i - half][j + half].z +
-                                                 g[i + half][j - half].z + g[i + half][j + half].z) / 4.0);
+                                                 g[i + half][j - half].z + g[i + half][j + half].z) /
+                                                4.0);
                 c.z = static_cast<float>(mean + ref.gauss(0.0f, spread));
                 offs.push_back(double(c.z) - mean);
             }
@@ -105,7 +107,9 @@ std::vector<Case> cases()
     return all;
 }
 
-class LessonCase : public ::testing::TestWithParam<Case> {};
+class LessonCase : public ::testing::TestWithParam<Case>
+{
+};
 
 TEST_P(LessonCase, EveryStepIsTheRecordedGridAndTheLastIsTheTerrain)
 {
@@ -114,15 +118,14 @@ TEST_P(LessonCase, EveryStepIsTheRecordedGridAndTheLastIsTheTerrain)
     ASSERT_EQ(lessonStepCount(c.level, c.mountain), c.level + 1 + c.mountain);
     for (int step = 0; step < lessonStepCount(c.level, c.mountain); step++) {
         replayLessonStep(c.seed, c.level, c.h, c.mountain, step);
-        const Point3 (*g)[GRID_N] = lessonGrid();
+        const Point3(*g)[GRID_N] = lessonGrid();
         bool shaping = step > c.level;
         const Grid &want = shaping ? rec.shaped : rec.afterPass[step];
         int s = 64 >> lessonStepLevel(c.level, step);
         ASSERT_EQ(lessonStepLevel(c.level, step), shaping ? c.level : step);
         for (int r = 0; r <= 64; r += s)
             for (int col = 0; col <= 64; col += s)
-                ASSERT_TRUE(sameBits(g[r][col], want[r][col]))
-                    << "step " << step << " vertex " << r << "," << col;
+                ASSERT_TRUE(sameBits(g[r][col], want[r][col])) << "step " << step << " vertex " << r << "," << col;
     }
     // The last step against the generator's own terrain, all 65 x 65 vertices.
     seedRandom(c.seed);
@@ -281,8 +284,8 @@ TEST(Lesson, MeanSlopeRisesWithH)
                 sum2 += st.slope * st.slope;
             }
             double mean = sum / terrains, sd = std::sqrt(sum2 / terrains - mean * mean);
-            std::printf("%-10s %-11.9g %-11.4f %-7.4f %-17.4f %.4f\n", mountain ? "mountain" : "landscape",
-                        double(hv), mean, sd, 3 - mean / 2, 3 - double(hv) / 2);
+            std::printf("%-10s %-11.9g %-11.4f %-7.4f %-17.4f %.4f\n", mountain ? "mountain" : "landscape", double(hv),
+                        mean, sd, 3 - mean / 2, 3 - double(hv) / 2);
             EXPECT_GT(mean, previous) << "H " << hv << (mountain ? " mountain" : " landscape");
             previous = mean;
         }
@@ -299,8 +302,8 @@ TEST(LessonSpectrum, ACosineLandsInItsOwnRingOnly)
 {
     struct Wave {
         int level, fx, fy;
-        int ring;         // k with k - 1/2 <= |f| < k + 1/2
-        int ringSize;     // wave vectors in that ring
+        int ring;      // k with k - 1/2 <= |f| < k + 1/2
+        int ringSize;  // wave vectors in that ring
     };
     // Ring 3 on 64 x 64: f^2 from 7 to 12, (±3, 0) (0, ±3) (±2, ±2) (±3, ±1) (±1, ±3): 16.
     // Ring 1: f^2 1 or 2: 8. Ring 16 on 32 x 32 (n/2): f^2 241..272 within the -15..16 square.
@@ -312,13 +315,14 @@ TEST(LessonSpectrum, ACosineLandsInItsOwnRingOnly)
         int n = 1 << w.level, s = latticeStep(w.level);
         for (int r = 0; r < GRID_N; r++)
             for (int c = 0; c < GRID_N; c++) {
-                double phase = 2.0 * 3.14159265358979323846 * (static_cast<double>(w.fy) * (r / s) + static_cast<double>(w.fx) * (c / s)) / n;
+                double phase = 2.0 * 3.14159265358979323846 *
+                    (static_cast<double>(w.fy) * (r / s) + static_cast<double>(w.fx) * (c / s)) / n;
                 g[r][c] = Point3{0, 0, (r % s || c % s) ? 9.0f : static_cast<float>(std::cos(phase))};
             }
         measureSpectrum(g, w.level, &st);
         ASSERT_EQ(st.ringCount, n / 2);
         int size = w.ringSize;
-        if (size == 0) {   // counted here, from the ring's rule
+        if (size == 0) {  // counted here, from the ring's rule
             for (int a = 0; a < n; a++)
                 for (int b = 0; b < n; b++) {
                     int fx = a <= n / 2 ? a : a - n, fy = b <= n / 2 ? b : b - n, f2 = fx * fx + fy * fy;

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
             return 1;
         std::printf("%s\n", json);
         replayLessonStep(rng, level, h, mountain, lessonStepCount(level, mountain) - 1);
-        const Point3 (*g)[GRID_N] = lessonGrid();
+        const Point3(*g)[GRID_N] = lessonGrid();
         int s = latticeStep(level);
         for (int row = 0; row <= GRID_MAX; row += s)
             for (int col = 0; col <= GRID_MAX; col += s)

@@ -4,10 +4,12 @@
 
 #include <cmath>
 
-static float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+static float clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
-FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3],
-                  FfRgba ambient, FfRgba diffuse)
+FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3], FfRgba ambient, FfRgba diffuse)
 {
     float vp[3];
     const float *p = l.lightPosition;
@@ -25,9 +27,12 @@ FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3]
     if (nDotVp < 0.0f)
         nDotVp = 0.0f;
     FfRgba c;
-    c.r = clamp01(ambient.r * l.sceneAmbient.r + (ambient.r * l.lightAmbient.r + nDotVp * diffuse.r * l.lightDiffuse.r));
-    c.g = clamp01(ambient.g * l.sceneAmbient.g + (ambient.g * l.lightAmbient.g + nDotVp * diffuse.g * l.lightDiffuse.g));
-    c.b = clamp01(ambient.b * l.sceneAmbient.b + (ambient.b * l.lightAmbient.b + nDotVp * diffuse.b * l.lightDiffuse.b));
+    c.r =
+        clamp01(ambient.r * l.sceneAmbient.r + (ambient.r * l.lightAmbient.r + nDotVp * diffuse.r * l.lightDiffuse.r));
+    c.g =
+        clamp01(ambient.g * l.sceneAmbient.g + (ambient.g * l.lightAmbient.g + nDotVp * diffuse.g * l.lightDiffuse.g));
+    c.b =
+        clamp01(ambient.b * l.sceneAmbient.b + (ambient.b * l.lightAmbient.b + nDotVp * diffuse.b * l.lightDiffuse.b));
     c.a = clamp01(diffuse.a);
     return c;
 }

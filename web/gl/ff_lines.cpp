@@ -22,12 +22,12 @@ FfLineEnd ffLineEnd(const FfVertex &v)
 // within the segment, that is a0 < exit(c) <= a1. Sets [first, last].
 static void diamondSpan(double a0, double b0, double a1, double b1, double &first, double &last)
 {
-    double m = (b1 - b0) / (a1 - a0);   // |m| <= 1
+    double m = (b1 - b0) / (a1 - a0);  // |m| <= 1
     double up = 1.0 + m > 0.0 ? 1.0 / (1.0 + m) : -1.0, down = 1.0 - m > 0.0 ? 1.0 / (1.0 - m) : 0.0;
     auto exitAt = [&](double c) {
         double centre = c + 0.5;
         double b = b0 + m * (centre - a0);
-        double d = b - (std::floor(b) + 0.5);   // from the centre of the pixel crossed
+        double d = b - (std::floor(b) + 0.5);  // from the centre of the pixel crossed
         // The larger root t of t + |d + m t| = 1/2, t >= 0.
         double t = (0.5 - d) * up;
         if (!(t >= 0.0 && d + m * t >= 0.0))
@@ -93,7 +93,7 @@ int ffLineTriangles(const FfLineEnd &a, const FfLineEnd &b, const FfVertex *colo
         return 0;
     // The span's ends on the major axis are pixel edges, from the start's side.
     double from = dir > 0 ? first : -first, to = dir > 0 ? last + 1.0 : -(last + 1.0);
-    double at[2][3];   // per end: major, minor, depth
+    double at[2][3];  // per end: major, minor, depth
     const double ends[2] = {from, to};
     double perPixel = 1.0 / (a1 - a0);
     for (int e = 0; e < 2; e++) {
@@ -107,8 +107,7 @@ int ffLineTriangles(const FfLineEnd &a, const FfLineEnd &b, const FfVertex *colo
     auto corner = [&](int e, double side, const FfVertex &c) {
         double along = at[e][0], across = at[e][1] + 0.5 * side;
         double x = major == 0 ? along : across, y = major == 0 ? across : along;
-        FfVertex v = {{static_cast<float>(x * toDeviceX - 1.0),
-                       static_cast<float>(y * toDeviceY - 1.0),
+        FfVertex v = {{static_cast<float>(x * toDeviceX - 1.0), static_cast<float>(y * toDeviceY - 1.0),
                        static_cast<float>(at[e][2]), 1.0f},
                       {c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]}};
         return v;
@@ -117,7 +116,11 @@ int ffLineTriangles(const FfLineEnd &a, const FfLineEnd &b, const FfVertex *colo
     const FfVertex &start = colour ? *colour : a.v, &end = colour ? *colour : b.v;
     FfVertex c0 = corner(0, -1.0, start), c1 = corner(0, 1.0, start);
     FfVertex c2 = corner(1, 1.0, end), c3 = corner(1, -1.0, end);
-    out[0] = c0; out[1] = c1; out[2] = c2;
-    out[3] = c0; out[4] = c2; out[5] = c3;
+    out[0] = c0;
+    out[1] = c1;
+    out[2] = c2;
+    out[3] = c0;
+    out[4] = c2;
+    out[5] = c3;
     return 6;
 }

@@ -7,8 +7,14 @@
 const FfMatrix FF_IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
 // Element at row r, column c of a column-major matrix, to write.
-static float &at(FfMatrix &m, int r, int c) { return m.m[c * 4 + r]; }
-static float at(const FfMatrix &m, int r, int c) { return ffAt(m, r, c); }
+static float &at(FfMatrix &m, int r, int c)
+{
+    return m.m[c * 4 + r];
+}
+static float at(const FfMatrix &m, int r, int c)
+{
+    return ffAt(m, r, c);
+}
 
 FfMatrix ffMultiply(const FfMatrix &a, const FfMatrix &b)
 {
@@ -42,22 +48,39 @@ FfMatrix ffRotate(const FfMatrix &m, double angle, double x, double y, double z)
     // About a coordinate axis the matrix is exact: no 1 - c + c round-off.
     if (fx == 0.0f && fy == 0.0f && fz != 0.0f) {
         float sz = fz < 0.0f ? -s : s;
-        at(r, 0, 0) = c; at(r, 1, 1) = c; at(r, 0, 1) = -sz; at(r, 1, 0) = sz;
+        at(r, 0, 0) = c;
+        at(r, 1, 1) = c;
+        at(r, 0, 1) = -sz;
+        at(r, 1, 0) = sz;
     } else if (fy == 0.0f && fz == 0.0f && fx != 0.0f) {
         float sx = fx < 0.0f ? -s : s;
-        at(r, 1, 1) = c; at(r, 2, 2) = c; at(r, 1, 2) = -sx; at(r, 2, 1) = sx;
+        at(r, 1, 1) = c;
+        at(r, 2, 2) = c;
+        at(r, 1, 2) = -sx;
+        at(r, 2, 1) = sx;
     } else if (fx == 0.0f && fz == 0.0f && fy != 0.0f) {
         float sy = fy < 0.0f ? -s : s;
-        at(r, 0, 0) = c; at(r, 2, 2) = c; at(r, 0, 2) = sy; at(r, 2, 0) = -sy;
+        at(r, 0, 0) = c;
+        at(r, 2, 2) = c;
+        at(r, 0, 2) = sy;
+        at(r, 2, 0) = -sy;
     } else {
         float len = std::sqrt(fx * fx + fy * fy + fz * fz);
         if (len == 0.0f)
             return m;
-        fx /= len; fy /= len; fz /= len;
+        fx /= len;
+        fy /= len;
+        fz /= len;
         float k = 1.0f - c;
-        at(r, 0, 0) = k * fx * fx + c;      at(r, 0, 1) = k * fx * fy - fz * s; at(r, 0, 2) = k * fz * fx + fy * s;
-        at(r, 1, 0) = k * fx * fy + fz * s; at(r, 1, 1) = k * fy * fy + c;      at(r, 1, 2) = k * fy * fz - fx * s;
-        at(r, 2, 0) = k * fz * fx - fy * s; at(r, 2, 1) = k * fy * fz + fx * s; at(r, 2, 2) = k * fz * fz + c;
+        at(r, 0, 0) = k * fx * fx + c;
+        at(r, 0, 1) = k * fx * fy - fz * s;
+        at(r, 0, 2) = k * fz * fx + fy * s;
+        at(r, 1, 0) = k * fx * fy + fz * s;
+        at(r, 1, 1) = k * fy * fy + c;
+        at(r, 1, 2) = k * fy * fz - fx * s;
+        at(r, 2, 0) = k * fz * fx - fy * s;
+        at(r, 2, 1) = k * fy * fz + fx * s;
+        at(r, 2, 2) = k * fz * fz + c;
     }
     return ffMultiply(m, r);
 }

@@ -11,8 +11,8 @@ static int vertexCount;
 static FfDrawSink sink;
 
 static FfMatrix modelview, projection;
-static int modelviewIdentity = 1;   // saves its products in the usual case
-static float viewportWidth = 1.0f, viewportHeight = 1.0f;   // pixels
+static int modelviewIdentity = 1;                          // saves its products in the usual case
+static float viewportWidth = 1.0f, viewportHeight = 1.0f;  // pixels
 static int projectionSelected;
 static int lighting, colorMaterial, smooth;
 static FfLighting light;
@@ -21,8 +21,8 @@ static float normal[3];
 
 // The primitive under way between ffBegin and ffEnd.
 static int inPolygon, inPrimitive, primitiveVertices;
-static FfVertex firstVertex, previousVertex;   // of a polygon
-static FfLineEnd firstEnd, previousEnd;          // of a line loop
+static FfVertex firstVertex, previousVertex;  // of a polygon
+static FfLineEnd firstEnd, previousEnd;       // of a line loop
 
 void ffReset()
 {
@@ -35,16 +35,23 @@ void ffReset()
     light.sceneAmbient = {0.2f, 0.2f, 0.2f, 1.0f};
     light.lightAmbient = {0.0f, 0.0f, 0.0f, 1.0f};
     light.lightDiffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    light.lightPosition[0] = 0.0f; light.lightPosition[1] = 0.0f;
-    light.lightPosition[2] = 1.0f; light.lightPosition[3] = 0.0f;
+    light.lightPosition[0] = 0.0f;
+    light.lightPosition[1] = 0.0f;
+    light.lightPosition[2] = 1.0f;
+    light.lightPosition[3] = 0.0f;
     current = {1.0f, 1.0f, 1.0f, 1.0f};
     matAmbient = {0.2f, 0.2f, 0.2f, 1.0f};
     matDiffuse = {0.8f, 0.8f, 0.8f, 1.0f};
-    normal[0] = 0.0f; normal[1] = 0.0f; normal[2] = 1.0f;
+    normal[0] = 0.0f;
+    normal[1] = 0.0f;
+    normal[2] = 1.0f;
     inPrimitive = 0;
 }
 
-void ffSetSink(FfDrawSink s) { sink = s; }
+void ffSetSink(FfDrawSink s)
+{
+    sink = s;
+}
 
 void ffViewport(int width, int height)
 {
@@ -52,7 +59,10 @@ void ffViewport(int width, int height)
     viewportHeight = static_cast<float>(height > 0 ? height : 1);
 }
 
-void ffMatrixMode(int p) { projectionSelected = p; }
+void ffMatrixMode(int p)
+{
+    projectionSelected = p;
+}
 void ffLoadMatrix(const FfMatrix &m)
 {
     if (projectionSelected) {
@@ -64,10 +74,19 @@ void ffLoadMatrix(const FfMatrix &m)
     for (int k = 0; k < 16; k++)
         modelviewIdentity &= m.m[k] == FF_IDENTITY.m[k];
 }
-const FfMatrix &ffCurrentMatrix() { return projectionSelected ? projection : modelview; }
+const FfMatrix &ffCurrentMatrix()
+{
+    return projectionSelected ? projection : modelview;
+}
 
-void ffSetLighting(int on) { lighting = on; }
-void ffSetSmooth(int on) { smooth = on; }
+void ffSetLighting(int on)
+{
+    lighting = on;
+}
+void ffSetSmooth(int on)
+{
+    smooth = on;
+}
 
 void ffSetColorMaterial(int on)
 {
@@ -76,10 +95,22 @@ void ffSetColorMaterial(int on)
         matAmbient = matDiffuse = current;
 }
 
-static FfRgba rgba(const float v[4]) { return FfRgba{v[0], v[1], v[2], v[3]}; }
-void ffSetLightAmbient(const float v[4]) { light.lightAmbient = rgba(v); }
-void ffSetLightDiffuse(const float v[4]) { light.lightDiffuse = rgba(v); }
-void ffSetSceneAmbient(const float v[4]) { light.sceneAmbient = rgba(v); }
+static FfRgba rgba(const float v[4])
+{
+    return FfRgba{v[0], v[1], v[2], v[3]};
+}
+void ffSetLightAmbient(const float v[4])
+{
+    light.lightAmbient = rgba(v);
+}
+void ffSetLightDiffuse(const float v[4])
+{
+    light.lightDiffuse = rgba(v);
+}
+void ffSetSceneAmbient(const float v[4])
+{
+    light.sceneAmbient = rgba(v);
+}
 
 void ffSetLightPosition(const float v[4])
 {
@@ -95,7 +126,9 @@ void ffColor(float r, float g, float b)
 
 void ffNormal(float x, float y, float z)
 {
-    normal[0] = x; normal[1] = y; normal[2] = z;
+    normal[0] = x;
+    normal[1] = y;
+    normal[2] = z;
 }
 
 void ffFlush()
@@ -147,7 +180,7 @@ void ffVertex(float x, float y, float z)
         // A point's usual w of 1: the last column is added as it is (m * 1 is m).
         for (int r = 0; r < 4; r++)
             out.clip[r] = ffAt(projection, r, 0) * eye[0] + ffAt(projection, r, 1) * eye[1] +
-                          ffAt(projection, r, 2) * eye[2] + ffAt(projection, r, 3);
+                ffAt(projection, r, 2) * eye[2] + ffAt(projection, r, 3);
     } else {
         ffTransform(projection, eye, out.clip);
     }
@@ -159,7 +192,8 @@ void ffVertex(float x, float y, float z)
         float n[3] = {normal[0], normal[1], normal[2]};
         if (!modelviewIdentity)
             for (int r = 0; r < 3; r++)
-                n[r] = ffAt(modelview, r, 0) * normal[0] + ffAt(modelview, r, 1) * normal[1] + ffAt(modelview, r, 2) * normal[2];
+                n[r] = ffAt(modelview, r, 0) * normal[0] + ffAt(modelview, r, 1) * normal[1] +
+                    ffAt(modelview, r, 2) * normal[2];
         // x / 1 is x: the usual w of 1 needs no divisions.
         float e[3] = {eye[0], eye[1], eye[2]};
         if (eye[3] != 1.0f)

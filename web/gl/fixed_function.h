@@ -44,7 +44,10 @@ FfMatrix ffMultiply(const FfMatrix &a, const FfMatrix &b);
 // out = m * v, a column 4-vector, in single precision.
 void ffTransform(const FfMatrix &m, const float v[4], float out[4]);
 // Element at row r, column c.
-inline float ffAt(const FfMatrix &m, int r, int c) { return m.m[c * 4 + r]; }
+inline float ffAt(const FfMatrix &m, int r, int c)
+{
+    return m.m[c * 4 + r];
+}
 extern const FfMatrix FF_IDENTITY;
 
 struct FfRgba {
@@ -53,16 +56,15 @@ struct FfRgba {
 
 // What the lighting equation reads, in eye coordinates.
 struct FfLighting {
-    FfRgba sceneAmbient;      // GL_LIGHT_MODEL_AMBIENT
-    FfRgba lightAmbient;      // GL_AMBIENT of light 0
-    FfRgba lightDiffuse;      // GL_DIFFUSE of light 0
-    float lightPosition[4];   // GL_POSITION of light 0, w = 0 directional
+    FfRgba sceneAmbient;     // GL_LIGHT_MODEL_AMBIENT
+    FfRgba lightAmbient;     // GL_AMBIENT of light 0
+    FfRgba lightDiffuse;     // GL_DIFFUSE of light 0
+    float lightPosition[4];  // GL_POSITION of light 0, w = 0 directional
 };
 
 // Lit colour of a vertex at `eye` with unit normal `normal` (eye space), for
 // a material whose ambient and diffuse reflectances are `ambient`, `diffuse`.
-FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3],
-                  FfRgba ambient, FfRgba diffuse);
+FfRgba ffLitColor(const FfLighting &l, const float eye[3], const float normal[3], FfRgba ambient, FfRgba diffuse);
 
 // A colour component in 0..1 as an 8-bit framebuffer value (nearest).
 std::uint8_t ffToByte(float c);
@@ -95,18 +97,18 @@ int ffLineTriangles(const FfLineEnd &a, const FfLineEnd &b, const FfVertex *colo
 typedef void (*FfDrawSink)(const FfVertex *vertices, int vertexCount);
 
 // The pipeline's state: one context, for the life of the process.
-void ffReset();                           // every value to GL's initial one
+void ffReset();  // every value to GL's initial one
 void ffSetSink(FfDrawSink sink);
-void ffViewport(int width, int height);   // pixels, for the width of lines
-void ffMatrixMode(int projection);        // 1 projection, 0 modelview
-void ffLoadMatrix(const FfMatrix &m);     // replaces the current matrix
+void ffViewport(int width, int height);  // pixels, for the width of lines
+void ffMatrixMode(int projection);       // 1 projection, 0 modelview
+void ffLoadMatrix(const FfMatrix &m);    // replaces the current matrix
 const FfMatrix &ffCurrentMatrix();
 void ffSetLighting(int enabled);
 void ffSetColorMaterial(int enabled);
 void ffSetSmooth(int smooth);
 void ffSetLightAmbient(const float rgba[4]);
 void ffSetLightDiffuse(const float rgba[4]);
-void ffSetLightPosition(const float xyzw[4]);   // transformed by the current modelview
+void ffSetLightPosition(const float xyzw[4]);  // transformed by the current modelview
 void ffSetSceneAmbient(const float rgba[4]);
 void ffColor(float r, float g, float b);
 void ffNormal(float x, float y, float z);

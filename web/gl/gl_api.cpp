@@ -10,14 +10,17 @@ static float clearColour[4];
 
 void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 {
-    clearColour[0] = r; clearColour[1] = g; clearColour[2] = b; clearColour[3] = a;
+    clearColour[0] = r;
+    clearColour[1] = g;
+    clearColour[2] = b;
+    clearColour[3] = a;
 }
 
 void glClear(GLbitfield mask)
 {
     ffFlush();
-    webglClear((mask & GL_COLOR_BUFFER_BIT) != 0, (mask & GL_DEPTH_BUFFER_BIT) != 0,
-               clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    webglClear((mask & GL_COLOR_BUFFER_BIT) != 0, (mask & GL_DEPTH_BUFFER_BIT) != 0, clearColour[0], clearColour[1],
+               clearColour[2], clearColour[3]);
 }
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
@@ -30,14 +33,25 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 void glEnable(GLenum cap)
 {
     switch (cap) {
-    case GL_LIGHTING: ffSetLighting(1); break;
-    case GL_COLOR_MATERIAL: ffSetColorMaterial(1); break;
-    case GL_DEPTH_TEST: ffFlush(); webglDepthTest(1); break;
-    default: break;   // GL_LIGHT0: the one light is always the one enabled
+    case GL_LIGHTING:
+        ffSetLighting(1);
+        break;
+    case GL_COLOR_MATERIAL:
+        ffSetColorMaterial(1);
+        break;
+    case GL_DEPTH_TEST:
+        ffFlush();
+        webglDepthTest(1);
+        break;
+    default:
+        break;  // GL_LIGHT0: the one light is always the one enabled
     }
 }
 
-void glShadeModel(GLenum mode) { ffSetSmooth(mode == GL_SMOOTH); }
+void glShadeModel(GLenum mode)
+{
+    ffSetSmooth(mode == GL_SMOOTH);
+}
 
 void glLightfv(GLenum light, GLenum pname, const GLfloat *params)
 {
@@ -61,8 +75,14 @@ void glLightModelfv(GLenum pname, const GLfloat *params)
 // material's specular colour stays black: the setting has nothing to change.
 void glLightModeli(GLenum, GLint) {}
 
-void glMatrixMode(GLenum mode) { ffMatrixMode(mode == GL_PROJECTION); }
-void glLoadIdentity(void) { ffLoadMatrix(FF_IDENTITY); }
+void glMatrixMode(GLenum mode)
+{
+    ffMatrixMode(mode == GL_PROJECTION);
+}
+void glLoadIdentity(void)
+{
+    ffLoadMatrix(FF_IDENTITY);
+}
 
 void glTranslated(GLdouble x, GLdouble y, GLdouble z)
 {
@@ -79,8 +99,23 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFa
     ffLoadMatrix(ffPerspective(ffCurrentMatrix(), fovy, aspect, zNear, zFar));
 }
 
-void glBegin(GLenum mode) { ffBegin(mode == GL_POLYGON); }
-void glEnd(void) { ffEnd(); }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) { ffColor(r, g, b); }
-void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { ffNormal(x, y, z); }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { ffVertex(x, y, z); }
+void glBegin(GLenum mode)
+{
+    ffBegin(mode == GL_POLYGON);
+}
+void glEnd(void)
+{
+    ffEnd();
+}
+void glColor3f(GLfloat r, GLfloat g, GLfloat b)
+{
+    ffColor(r, g, b);
+}
+void glNormal3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    ffNormal(x, y, z);
+}
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    ffVertex(x, y, z);
+}

@@ -15,9 +15,10 @@
 
 #include "web/gl/fixed_function.h"
 
-namespace {
+namespace
+{
 
-constexpr int SIZE = 600;   // window and viewport, pixels
+constexpr int SIZE = 600;  // window and viewport, pixels
 
 // The viewer's light and material state (light 0, model ambient, colour
 // material), given to Mesa and to the layer through their own calls.
@@ -35,16 +36,15 @@ const float GREY[3] = {0.1f, 0.1f, 0.1f};
 // A vertex as the viewer submits it: colour, then normal, then position.
 struct Vertex {
     float position[3];
-    float normal[3];   // unit length, as the viewer's facet normals are
+    float normal[3];  // unit length, as the viewer's facet normals are
     const float *colour;
 };
 
 Vertex vertex(float x, float y, float z, double nx, double ny, double nz, const float *colour)
 {
     double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-    return Vertex{{x, y, z},
-                  {static_cast<float>(nx / len), static_cast<float>(ny / len), static_cast<float>(nz / len)},
-                  colour};
+    return Vertex{
+        {x, y, z}, {static_cast<float>(nx / len), static_cast<float>(ny / len), static_cast<float>(nz / len)}, colour};
 }
 
 // Column-major glOrtho matrix, loaded identically into both pipelines.
@@ -61,7 +61,8 @@ FfMatrix ortho(double l, double r, double b, double t, double n, double f)
     return m;
 }
 
-class MesaWindow : public ::testing::Environment {
+class MesaWindow : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -202,7 +203,10 @@ void toWindow(const float clip[4], double out[3])
         out[k] = (clip[k] / static_cast<double>(clip[3]) + 1.0) * (k < 2 ? SIZE / 2.0 : 0.5);
 }
 
-int byteOf(float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0)); }
+int byteOf(float c)
+{
+    return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0));
+}
 
 // An 8-bit value against Mesa's, for a colour whose float Mesa gives as
 // `reference`: equal, except within 1 where reference * 255 lies so near a
@@ -232,20 +236,20 @@ long ulps(float a, float b)
 std::vector<Vertex> lightingTable()
 {
     return {
-        vertex(0.0f, 0.0f, 0.0f, 0, 0, 1, GREEN),              // level ground
-        vertex(0.5f, -0.25f, 1.2f, 0.3, -0.5, 0.8, BROWN),     // flank toward the light
-        vertex(-0.75f, 0.6f, 0.4f, -0.6, 0.2, 0.77, WHITE),    // flank away from it
-        vertex(-0.3f, -0.9f, 0.05f, 0.1, 0.05, 0.99, GREY),    // outline colour
-        vertex(0.9f, 0.9f, 1.9f, 5, -9, 20, WHITE),            // facing the light: clamps at 1
-        vertex(0.2f, 0.7f, 0.0f, 0, 0, -1, GREEN),             // back-facing: ambient only
-        vertex(-0.6f, -0.2f, 0.3f, -5, 9, -20, BROWN),         // facing away exactly
-        vertex(1.0f, -1.0f, 0.0f, 20, 0, -5, WHITE),           // grazing: n . VP near 0
-        vertex(4.0f, -9.0f, 20.0f, 1, 0, 0, GREEN),            // beside the light, lit sideways
-        vertex(5.0f, -9.0f, 17.0f, 0, 0.6, 0.8, BROWN),        // below the light
-        vertex(6.5f, -7.0f, 21.0f, -1, -1, -0.2, WHITE),       // just past it
-        vertex(-40.0f, 40.0f, -30.0f, 0, 0, 1, GREEN),         // far away
-        vertex(30.0f, 35.0f, 10.0f, -0.2, -0.9, 0.3, GREY),    // far, slanted
-        vertex(-25.0f, -30.0f, 5.0f, 0.7, 0.1, 0.7, WHITE),    // far, toward the light
+        vertex(0.0f, 0.0f, 0.0f, 0, 0, 1, GREEN),            // level ground
+        vertex(0.5f, -0.25f, 1.2f, 0.3, -0.5, 0.8, BROWN),   // flank toward the light
+        vertex(-0.75f, 0.6f, 0.4f, -0.6, 0.2, 0.77, WHITE),  // flank away from it
+        vertex(-0.3f, -0.9f, 0.05f, 0.1, 0.05, 0.99, GREY),  // outline colour
+        vertex(0.9f, 0.9f, 1.9f, 5, -9, 20, WHITE),          // facing the light: clamps at 1
+        vertex(0.2f, 0.7f, 0.0f, 0, 0, -1, GREEN),           // back-facing: ambient only
+        vertex(-0.6f, -0.2f, 0.3f, -5, 9, -20, BROWN),       // facing away exactly
+        vertex(1.0f, -1.0f, 0.0f, 20, 0, -5, WHITE),         // grazing: n . VP near 0
+        vertex(4.0f, -9.0f, 20.0f, 1, 0, 0, GREEN),          // beside the light, lit sideways
+        vertex(5.0f, -9.0f, 17.0f, 0, 0.6, 0.8, BROWN),      // below the light
+        vertex(6.5f, -7.0f, 21.0f, -1, -1, -0.2, WHITE),     // just past it
+        vertex(-40.0f, 40.0f, -30.0f, 0, 0, 1, GREEN),       // far away
+        vertex(30.0f, 35.0f, 10.0f, -0.2, -0.9, 0.3, GREY),  // far, slanted
+        vertex(-25.0f, -30.0f, 5.0f, 0.7, 0.1, 0.7, WHITE),  // far, toward the light
     };
 }
 
@@ -266,7 +270,8 @@ TEST(Lighting, VertexColoursEqualMesas)
     for (std::size_t a = 0; a < mesa.size(); a++)
         for (std::size_t b = a + 1; b < mesa.size(); b++)
             ASSERT_GE(std::max(std::fabs(mesa[a].window[0] - mesa[b].window[0]),
-                               std::fabs(mesa[a].window[1] - mesa[b].window[1])), 3.0f)
+                               std::fabs(mesa[a].window[1] - mesa[b].window[1])),
+                      3.0f)
                 << "rows " << a << " and " << b << " would share pixels";
     glClear(GL_COLOR_BUFFER_BIT);
     glPointSize(3.0f);
@@ -280,8 +285,8 @@ TEST(Lighting, VertexColoursEqualMesas)
     layerDraw(1, table);
     ASSERT_EQ(captured.size(), 3 * (table.size() - 2));
 
-    FfLighting viewerLight = {{0.2f, 0.2f, 0.2f, 1.0f}, {0.2f, 0.2f, 0.2f, 1.0f},
-                              {1.0f, 1.0f, 1.0f, 1.0f}, {5.0f, -9.0f, 20.0f, 1.0f}};
+    FfLighting viewerLight = {
+        {0.2f, 0.2f, 0.2f, 1.0f}, {0.2f, 0.2f, 0.2f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {5.0f, -9.0f, 20.0f, 1.0f}};
     double maxFloat = 0, maxWindow = 0;
     int maxByte = 0;
     for (std::size_t k = 0; k < table.size(); k++) {
@@ -306,12 +311,16 @@ TEST(Lighting, VertexColoursEqualMesas)
         }
     }
     std::printf("lit colours vs Mesa: max float difference %.3g, max 8-bit difference %d, "
-                "max window-coordinate difference %.3g\n", maxFloat, maxByte, maxWindow);
+                "max window-coordinate difference %.3g\n",
+                maxFloat, maxByte, maxWindow);
 }
 
 // Pixel x, y (a centre at +0.5) as a point of the box below.
 constexpr double PIXELS_PER_UNIT = 100.0;
-float unit(double px) { return static_cast<float>(px / PIXELS_PER_UNIT - 3.0); }
+float unit(double px)
+{
+    return static_cast<float>(px / PIXELS_PER_UNIT - 3.0);
+}
 
 const FfMatrix &flatBox()
 {
@@ -321,7 +330,7 @@ const FfMatrix &flatBox()
 
 struct FlatCase {
     const char *name;
-    int polygon;   // 1 GL_POLYGON, 0 GL_LINE_LOOP
+    int polygon;  // 1 GL_POLYGON, 0 GL_LINE_LOOP
     std::vector<Vertex> vertices;
 };
 
@@ -331,7 +340,8 @@ struct FlatCase {
 std::vector<FlatCase> flatTable()
 {
     std::vector<FlatCase> cases;
-    cases.push_back({"facet triangle", 1,
+    cases.push_back({"facet triangle",
+                     1,
                      {vertex(unit(100), unit(100), 0.3f, 0.3, -0.5, 0.8, GREEN),
                       vertex(unit(500), unit(150), 0.1f, -0.6, 0.2, 0.77, BROWN),
                       vertex(unit(250), unit(520), 1.8f, 0, 0, 1, WHITE)}});
@@ -339,16 +349,18 @@ std::vector<FlatCase> flatTable()
     const float *colours[] = {WHITE, GREEN, BROWN, GREY, GREEN};
     for (int k = 0; k < 5; k++) {
         double a = 2.0 * M_PI * k / 5.0;
-        pentagon.push_back(vertex(unit(300 + 250 * std::cos(a)), unit(300 + 250 * std::sin(a)), 0.2f * k,
-                                  std::cos(a), std::sin(a), 1.5, colours[k]));
+        pentagon.push_back(vertex(unit(300 + 250 * std::cos(a)), unit(300 + 250 * std::sin(a)), 0.2f * k, std::cos(a),
+                                  std::sin(a), 1.5, colours[k]));
     }
     cases.push_back({"pentagon", 1, pentagon});
-    cases.push_back({"cell outline", 0,
+    cases.push_back({"cell outline",
+                     0,
                      {vertex(unit(100.5), unit(100.5), 0.0f, 0.3, -0.5, 0.8, GREY),
                       vertex(unit(400.5), unit(100.5), 0.5f, 0, 0, 1, GREEN),
                       vertex(unit(400.5), unit(400.5), 1.0f, -0.6, 0.2, 0.77, BROWN),
                       vertex(unit(100.5), unit(400.5), 1.5f, 0.5, 0.5, 0.7, WHITE)}});
-    cases.push_back({"three-vertex loop", 0,
+    cases.push_back({"three-vertex loop",
+                     0,
                      {vertex(unit(50.5), unit(500.5), 0.0f, 0, 0, 1, WHITE),
                       vertex(unit(550.5), unit(500.5), 0.0f, 0.3, -0.5, 0.8, BROWN),
                       vertex(unit(550.5), unit(50.5), 0.0f, -0.2, -0.9, 0.3, GREEN)}});
@@ -430,8 +442,8 @@ struct Camera {
 
 // The start-up view, drag extremes, angles past a turn and negative ones.
 const Camera CAMERAS[] = {
-    {30, 60, 0, -11.0f}, {0, 0, 0, -6.0f}, {-30, 90, 0, -16.0f}, {330, 60, 45, -8.6f},
-    {123, -37, 270, -13.4f}, {-273, 179, -91, -6.2f}, {3, 3, 3, -10.0f}, {720, 45, -15, -12.2f},
+    {30, 60, 0, -11.0f},     {0, 0, 0, -6.0f},        {-30, 90, 0, -16.0f}, {330, 60, 45, -8.6f},
+    {123, -37, 270, -13.4f}, {-273, 179, -91, -6.2f}, {3, 3, 3, -10.0f},    {720, 45, -15, -12.2f},
 };
 
 // Terrain points near the centre, inside every camera's view.
@@ -446,8 +458,8 @@ TEST(Camera, MatricesAndWindowCoordinatesEqualMesas)
     long maxUlps = 0;
     double maxWindow = 0;
     for (const Camera &cam : CAMERAS) {
-        SCOPED_TRACE(::testing::Message() << "azimuth " << cam.azimuth << " elevation " << cam.elevation
-                                          << " twist " << cam.twist << " zoom " << cam.zoom);
+        SCOPED_TRACE(::testing::Message() << "azimuth " << cam.azimuth << " elevation " << cam.elevation << " twist "
+                                          << cam.twist << " zoom " << cam.zoom);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPerspective(15.0, 1.0, 1.0, 100.0);
@@ -494,11 +506,11 @@ TEST(Camera, MatricesAndWindowCoordinatesEqualMesas)
             }
         }
     }
-    std::printf("camera vs Mesa: max matrix difference %ld ulp, max window-coordinate difference %.3g\n",
-                maxUlps, maxWindow);
+    std::printf("camera vs Mesa: max matrix difference %ld ulp, max window-coordinate difference %.3g\n", maxUlps,
+                maxWindow);
 }
 
-}   // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -508,7 +520,8 @@ int main(int argc, char **argv)
     return RUN_ALL_TESTS();
 }
 
-namespace {
+namespace
+{
 
 // Whether the window point (x, y) is inside the triangle a b c, by the signs
 // of its edge functions; points on an edge count as inside.
@@ -538,7 +551,7 @@ bool nearEdge(const double w[6][3], double x, double y, double eps)
     return false;
 }
 
-}   // namespace
+}  // namespace
 
 // The layer's lines are the two triangles of a parallelogram, meant to cover
 // the pixel centres that GL's diamond-exit rule gives a 1-pixel line. Mesa
@@ -547,17 +560,17 @@ bool nearEdge(const double w[6][3], double x, double y, double eps)
 TEST(Lines, CoverThePixelsMesaDraws)
 {
     struct Segment {
-        double x0, y0, x1, y1;   // window pixels
+        double x0, y0, x1, y1;  // window pixels
     };
     const Segment table[] = {
-        {100.31, 200.17, 400.73, 260.09},   // x-major, rightward, rising; the end pixel lit
-        {400.73, 260.09, 100.31, 200.17},   // the same, drawn back
-        {50.23, 550.36, 550.81, 500.42},    // shallow, falling
-        {300.17, 40.29, 330.62, 560.83},    // y-major, upward
-        {330.62, 560.83, 300.17, 40.29},    // the same, downward
-        {120.34, 480.21, 470.13, 130.37},   // near the diagonal
-        {200.11, 300.36, 210.42, 300.22},   // short
-        {250.93, 250.88, 260.07, 251.04},   // ends in pixel corners, outside every diamond
+        {100.31, 200.17, 400.73, 260.09},  // x-major, rightward, rising; the end pixel lit
+        {400.73, 260.09, 100.31, 200.17},  // the same, drawn back
+        {50.23, 550.36, 550.81, 500.42},   // shallow, falling
+        {300.17, 40.29, 330.62, 560.83},   // y-major, upward
+        {330.62, 560.83, 300.17, 40.29},   // the same, downward
+        {120.34, 480.21, 470.13, 130.37},  // near the diagonal
+        {200.11, 300.36, 210.42, 300.22},  // short
+        {250.93, 250.88, 260.07, 251.04},  // ends in pixel corners, outside every diamond
     };
     for (const Segment &seg : table) {
         SCOPED_TRACE(::testing::Message() << seg.x0 << "," << seg.y0 << " to " << seg.x1 << "," << seg.y1);

@@ -47,9 +47,8 @@ int main()
                             nonZero += p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
                     std::uint32_t hBits;
                     std::memcpy(&hBits, &h, sizeof hBits);
-                    std::printf("seed %u level %d h %08x mountain %d grid %016llx nonzero %d state %u\n",
-                                seed, level, hBits, mountain,
-                                static_cast<unsigned long long>(fnv1a(heightGrid, sizeof heightGrid)),
+                    std::printf("seed %u level %d h %08x mountain %d grid %016llx nonzero %d state %u\n", seed, level,
+                                hBits, mountain, static_cast<unsigned long long>(fnv1a(heightGrid, sizeof heightGrid)),
                                 nonZero, randomState());
                 }
     return 0;
