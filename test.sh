@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
 
-all=(deps build ctest sanitizers fuzzer package web)
+all=(deps style build ctest sanitizers fuzzer package web)
 
 stage_deps() {
     tools/deps.sh --set dev
@@ -16,6 +16,11 @@ stage_deps() {
         command -v npm >/dev/null 2>&1 || tools/deps.sh npm
         (cd $v && npm ci --no-audit --no-fund)
     fi
+}
+# The C++ as .clang-format lays it out, and ESLint clean on the page, the
+# server and the browser tests (tools/style.sh --fix rewrites what it finds).
+stage_style() {
+    tools/style.sh
 }
 # The viewer, the tests and the benchmarks, in RelWithDebInfo: the benchmarks
 # only build here, so that ./bench.sh later finds them compiling.
