@@ -97,6 +97,10 @@ struct LinkRequest {
 // NUL-terminated), or 1 when the address names none of a link's fields (no link).
 int parseLink(const char *link, LinkRequest *r, char *error, int capacity);
 
+// A refusal's reason, formatText's text of format, into error (capacity bytes,
+// NUL-terminated when capacity > 0); returns -1.
+int exportFail(char *error, int capacity, const char *format, ...);
+
 // The short link's query of r's short-form values, view and pointer:
 // "?seed=S&rng=R&level=L&h=H&mountain=M&colours=C&view=A,E,T,Z&pointer=X,Y",
 // which parseLink reads back as the same values. Returns its length, or -1.

@@ -10,7 +10,7 @@
 #include "decimal/decimal.h"
 #include "input/commands.h"
 
-static int fail(char *error, int capacity, const char *format, ...)
+int exportFail(char *error, int capacity, const char *format, ...)
 {
     if (capacity > 0) {
         va_list args;
@@ -183,85 +183,86 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
                 field = f;
         // A finer level is a file's, asked of the command line or the Download group, never a view's.
         if (nameEnd - p == 6 && std::strncmp(p, "refine", 6) == 0)
-            return fail(error, capacity,
-                        "the link does not carry refine: finer sizes are made by terrain-export "
-                        "--refine N (7 to 12) or the page's Download group");
+            return exportFail(error, capacity,
+                              "the link does not carry refine: finer sizes are made by terrain-export "
+                              "--refine N (7 to 12) or the page's Download group");
         // Names the viewer does not use (a tracker's, say) are passed over;
         // a name without '=' has the empty value.
         if (field < FIELDS) {
             any = true;
             if (present[field])
-                return fail(error, capacity, "the link names %s twice", FIELD_NAMES[field]);
+                return exportFail(error, capacity, "the link names %s twice", FIELD_NAMES[field]);
             if (!decodeValue(eq ? eq + 1 : end, end, values[field], sizeof values[field])) {
                 if (field == KEYS)
-                    return fail(error, capacity,
-                                "the link holds more than the %d command letters that are replayed, "
-                                "or a broken escape",
-                                EXPORT_MAX_KEYS);
-                return fail(error, capacity, "the link's %s is badly escaped or too long", FIELD_NAMES[field]);
+                    return exportFail(error, capacity,
+                                      "the link holds more than the %d command letters that are replayed, "
+                                      "or a broken escape",
+                                      EXPORT_MAX_KEYS);
+                return exportFail(error, capacity, "the link's %s is badly escaped or too long", FIELD_NAMES[field]);
             }
             present[field] = true;
         }
         p = amp ? amp + 1 : stop;
     }
     if (!any) {
-        fail(error, capacity, "the link has no '?seed=...' part");
+        exportFail(error, capacity, "the link has no '?seed=...' part");
         return 1;
     }
     if (!present[SEED])
-        return fail(error, capacity, "the link has no seed");
+        return exportFail(error, capacity, "the link has no seed");
     long long v = 0;
     if (!wholeText(values[SEED], false, 0, 4294967295LL, &v))
-        return fail(error, capacity, "the link's seed \"%.40s\" is not a whole number from 0 to 4294967295",
-                    values[SEED]);
+        return exportFail(error, capacity, "the link's seed \"%.40s\" is not a whole number from 0 to 4294967295",
+                          values[SEED]);
     r->seed = static_cast<std::uint32_t>(v);
     if (present[VIEW]) {
         if (!viewText(values[VIEW], r))
-            return fail(error, capacity,
-                        "the link's view \"%.40s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
-                        "zoom -16..-6 in steps of 0.5)",
-                        values[VIEW]);
+            return exportFail(error, capacity,
+                              "the link's view \"%.40s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
+                              "zoom -16..-6 in steps of 0.5)",
+                              values[VIEW]);
         r->hasView = 1;
     }
     if (!present[RNG]) {
         if (present[LEVEL] || present[HVALUE] || present[MOUNTAIN] || present[COLOURS] || present[POINTER])
-            return fail(error, capacity, "the link has level, h, mountain, colours or pointer but no rng");
+            return exportFail(error, capacity, "the link has level, h, mountain, colours or pointer but no rng");
         const char *keys = present[KEYS] ? values[KEYS] : "";
         for (const char *c = keys; *c; c++)
             if (!((*c >= '1' && *c <= '6') || *c == 'c' || *c == 'm' || *c == 'u' || *c == 'd'))
-                return fail(error, capacity,
-                            "unknown command letter '%c' at position %d of the keys (letters: 1-6 c m u d)", *c,
-                            static_cast<int>(c - keys) + 1);
+                return exportFail(error, capacity,
+                                  "unknown command letter '%c' at position %d of the keys (letters: 1-6 c m u d)", *c,
+                                  static_cast<int>(c - keys) + 1);
         r->keys = keys;
         return 0;
     }
     if (present[KEYS])
-        return fail(error, capacity, "the link has both rng and keys");
+        return exportFail(error, capacity, "the link has both rng and keys");
     for (int f : {LEVEL, HVALUE, MOUNTAIN, COLOURS})
         if (!present[f])
-            return fail(error, capacity, "the link has rng but no %s", FIELD_NAMES[f]);
+            return exportFail(error, capacity, "the link has rng but no %s", FIELD_NAMES[f]);
     r->shortForm = 1;
     if (!wholeText(values[RNG], false, 0, 4294967295LL, &v))
-        return fail(error, capacity, "the link's rng \"%.40s\" is not a whole number from 0 to 4294967295",
-                    values[RNG]);
+        return exportFail(error, capacity, "the link's rng \"%.40s\" is not a whole number from 0 to 4294967295",
+                          values[RNG]);
     r->rng = static_cast<std::uint32_t>(v);
     if (!wholeText(values[LEVEL], false, 1, 6, &v))
-        return fail(error, capacity, "the link's level \"%.40s\" is not 1 to 6", values[LEVEL]);
+        return exportFail(error, capacity, "the link's level \"%.40s\" is not 1 to 6", values[LEVEL]);
     r->level = static_cast<int>(v);
     if (!hText(values[HVALUE], &r->h) || !hReachable(r->h))
-        return fail(error, capacity,
-                    "the link's h \"%.40s\" is not an H the arrow keys reach from 0.6 "
-                    "(0.2, 0.4, ... 1.8)",
-                    values[HVALUE]);
+        return exportFail(error, capacity,
+                          "the link's h \"%.40s\" is not an H the arrow keys reach from 0.6 "
+                          "(0.2, 0.4, ... 1.8)",
+                          values[HVALUE]);
     if (!wholeText(values[MOUNTAIN], false, 0, 1, &v))
-        return fail(error, capacity, "the link's mountain \"%.40s\" is not 0 or 1", values[MOUNTAIN]);
+        return exportFail(error, capacity, "the link's mountain \"%.40s\" is not 0 or 1", values[MOUNTAIN]);
     r->mountain = static_cast<int>(v);
     if (!wholeText(values[COLOURS], false, 0, 1, &v))
-        return fail(error, capacity, "the link's colours \"%.40s\" is not 0 or 1", values[COLOURS]);
+        return exportFail(error, capacity, "the link's colours \"%.40s\" is not 0 or 1", values[COLOURS]);
     r->coloured = static_cast<int>(v);
     if (present[POINTER]) {
         if (!pointerText(values[POINTER], r))
-            return fail(error, capacity, "the link's pointer \"%.40s\" is not X,Y in whole pixels", values[POINTER]);
+            return exportFail(error, capacity, "the link's pointer \"%.40s\" is not X,Y in whole pixels",
+                              values[POINTER]);
         r->hasPointer = 1;
     }
     return 0;

@@ -14,17 +14,6 @@
 
 static char keyCopy[EXPORT_MAX_KEYS + 1];
 
-static int fail(char *error, int capacity, const char *format, ...)
-{
-    if (capacity > 0) {
-        va_list args;
-        va_start(args, format);
-        formatText(error, capacity, format, args);
-        va_end(args);
-    }
-    return -1;
-}
-
 // A synthesis as the viewer runs it from settings s, noting the stream's state before it.
 static void synthesize(ExportTerrain *t, const ViewerState &s)
 {
@@ -36,12 +25,13 @@ int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char
 {
     std::size_t count = std::strlen(keys);
     if (count > static_cast<std::size_t>(EXPORT_MAX_KEYS))
-        return fail(error, capacity, "too many command letters: %zu (at most %d)", count, EXPORT_MAX_KEYS);
+        return exportFail(error, capacity, "too many command letters: %zu (at most %d)", count, EXPORT_MAX_KEYS);
     for (std::size_t i = 0; i < count; i++) {
         char c = keys[i];
         if (!((c >= '1' && c <= '6') || c == 'c' || c == 'm' || c == 'u' || c == 'd'))
-            return fail(error, capacity,
-                        "unknown command letter '%c' at position %zu of the keys (letters: 1-6 c m u d)", c, i + 1);
+            return exportFail(error, capacity,
+                              "unknown command letter '%c' at position %zu of the keys (letters: 1-6 c m u d)", c,
+                              i + 1);
     }
     std::memcpy(keyCopy, keys, count + 1);
     // The viewer's own start and its own command rules, letter by letter.

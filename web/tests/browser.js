@@ -122,6 +122,19 @@ function seededRandom(seed) {
   };
 }
 
+// The command line the page is checked against: $TERRAIN_EXPORT, the main
+// build's, or one built here in a folder of its own.
+function terrainExport() {
+  if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
+  const root = path.join(__dirname, '../..');
+  const built = path.join(root, 'build/export/terrain-export');
+  if (fs.existsSync(built)) return built;
+  const own = path.join(root, 'build-web-export');
+  execFileSync('cmake', ['-S', root, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
+  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
+  return path.join(own, 'export/terrain-export');
+}
+
 // Every browser test and hook has a time limit of its own, so that a fault
 // (a page that never draws, a gesture that never ends) fails that test with
 // its reason instead of holding up the run; a test may ask for a longer one.
@@ -133,4 +146,4 @@ function test(name, options, fn) {
 const before = (fn, options = {}) => nodeTest.before(fn, { timeout: TIME_LIMIT_MS, ...options });
 const after = (fn, options = {}) => nodeTest.after(fn, { timeout: TIME_LIMIT_MS, ...options });
 
-module.exports = { test, before, after, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };
+module.exports = { test, before, after, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };

@@ -6,24 +6,11 @@
 'use strict';
 const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
 const { execFileSync } = require('child_process');
-const { startBrowser, openPage, settle, canvasPixels, differing } = require('./browser.js');
+const { startBrowser, openPage, settle, canvasPixels, differing, terrainExport } = require('./browser.js');
 
-const ROOT = path.join(__dirname, '../..');
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const DESKTOP = { width: 1366, height: 768, deviceScaleFactor: 1 };
-
-function terrainExport() {
-  if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
-  const built = path.join(ROOT, 'build/export/terrain-export');
-  if (fs.existsSync(built)) return built;
-  const own = path.join(ROOT, 'build-web-export');
-  execFileSync('cmake', ['-S', ROOT, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
-  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
-  return path.join(own, 'export/terrain-export');
-}
 
 function sig(x, n) {
   if (Math.abs(x) < 1e-3) return x.toExponential(n - 1).replace('e+', 'e').replace(/-/g, '−');

@@ -8,20 +8,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { startBrowser, openPage } = require('./browser.js');
+const { startBrowser, openPage, terrainExport } = require('./browser.js');
 
-const ROOT = path.join(__dirname, '../..');
-
-// The command line: $TERRAIN_EXPORT, the main build's, or one built here in its own folder.
-function terrainExport() {
-  if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
-  const built = path.join(ROOT, 'build/export/terrain-export');
-  if (fs.existsSync(built)) return built;
-  const own = path.join(ROOT, 'build-web-export');
-  execFileSync('cmake', ['-S', ROOT, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
-  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
-  return path.join(own, 'export/terrain-export');
-}
 
 // Pillow's reading of a PNG: mode, size, every pixel and the text chunks.
 function decodePng(file) {

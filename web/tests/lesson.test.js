@@ -9,23 +9,12 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
+const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, terrainExport } = require('./browser.js');
 
 const SEED = 1767225600;
 const ROOT = path.join(__dirname, '../..');
 // The native lesson's JSON printer (tests/lesson/print_json.cpp), when built.
 const NATIVE = process.env.LESSON_PRINT_JSON || path.join(ROOT, 'build/tests/lesson_print_json');
-
-// The command line: $TERRAIN_EXPORT, the main build's, or one built here in its own folder.
-function terrainExport() {
-  if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
-  const built = path.join(ROOT, 'build/export/terrain-export');
-  if (fs.existsSync(built)) return built;
-  const own = path.join(ROOT, 'build-web-export');
-  execFileSync('cmake', ['-S', ROOT, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
-  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
-  return path.join(own, 'export/terrain-export');
-}
 
 // x to 4 (or n) significant figures as the page prints it.
 function sig(x, n = 4) {

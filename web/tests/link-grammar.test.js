@@ -5,22 +5,9 @@
 'use strict';
 const { test } = require('./browser.js');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
-const { execFileSync, spawnSync } = require('child_process');
-const { startBrowser, openPage, seededRandom } = require('./browser.js');
+const { spawnSync } = require('child_process');
+const { startBrowser, openPage, seededRandom, terrainExport } = require('./browser.js');
 
-const ROOT = path.join(__dirname, '../..');
-
-function terrainExport() {
-  if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
-  const built = path.join(ROOT, 'build/export/terrain-export');
-  if (fs.existsSync(built)) return built;
-  const own = path.join(ROOT, 'build-web-export');
-  execFileSync('cmake', ['-S', ROOT, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
-  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
-  return path.join(own, 'export/terrain-export');
-}
 
 // The command line's reading: { ok, stats } or { ok: false, reason }.
 function cli(tool, address) {
