@@ -1,11 +1,10 @@
-// The "How it was made" panel: the current terrain's synthesis step by step on
-// the canvas (drawn by the wasm as the viewer draws), each pass's spread, count
-// and rms, S(r) and the power spectrum P(k) on log-log axes against the spread
-// rule, a histogram of the heights, and the same terrain at other H.
-// Every number comes from the wasm's JSON, the text the command line prints;
-// the page shows 3 or 4 significant figures and offers the JSON whole.
+// The "How it was made" panel: its markup, opening and closing, the synthesis
+// step by step on the canvas with its controls and play, the words on what was
+// measured, and keeping all of it with the terrain on screen.
 import { el } from './dom.js';
-import { logLogPlot, histogramPlot, logFit } from './lesson_plots.js';
+import { drawStructurePlot, drawSpectrumPlot, drawHistogramPlot } from './lesson_plots.js';
+import { sig, stepsTable, structureTable, spectrumTable, histogramTable, fillSteps, markStep, fillStructure,
+         fillSpectrum, fillHistogram } from './lesson_tables.js';
 import { buildCompare, setOpen as setCompareOpen, isOpen as compareOpen, compareChanged,
          stopCompare } from './lesson_compare.js';
 
@@ -25,13 +24,6 @@ const ui = {};
 let steps = 0;            // the synthesis's steps of that terrain, by the viewer's count
 function stepCount() { return steps; }
 function lastStep() { return stepCount() - 1; }
-// x to `digits` significant figures, as the page prints it (small ones as 1.234e−5).
-export function sig(x, digits = 4) {
-  if (x === 0) return '0';
-  const a = Math.abs(x);
-  if (a < 1e-3 || a >= 1e6) return x.toExponential(digits - 1).replace('e+', 'e').replace(/-/g, '−');
-  return Number(x.toPrecision(digits)).toString().replace('-', '−');
-}
 const round = (x) => sig(x, 3);
 
 // The JSON of the terrain on screen at H h (its own by default), as the command line prints it.
@@ -41,13 +33,6 @@ function stepName(k) {
   if (k === 0) return 'the start: four corners at height 0';
   if (k <= stats.level) return `after pass ${k}`;
   return 'after the pull onto the cone';
-}
-
-// The step in the table's narrow column.
-function shortName(k) {
-  if (k === 0) return 'start';
-  if (k <= stats.level) return `pass\u00a0${k}`;
-  return 'cone';
 }
 
 function stepLabel(k) {
@@ -68,38 +53,12 @@ function stepDetail(k) {
     `they end with rms ${round(sh.rms)} from the cone.`;
 }
 
-// ---- the step table and the step shown ----
-
-function fillSteps() {
-  const body = ui.stepBody;
-  body.replaceChildren();
-  for (let k = 0; k < stepCount(); k++) {
-    const tr = el('tr');
-    const th = el('th', { scope: 'row' });
-    th.append(el('span', { class: 'lesson-marker', 'aria-hidden': 'true' }), String(k + 1));
-    tr.append(th, el('td', {}, shortName(k)));
-    if (k === 0) {
-      tr.append(el('td', {}, '—'), el('td', {}, '0'), el('td', {}, '—'));
-    } else if (k <= stats.level) {
-      const p = stats.passes[k - 1];
-      tr.append(el('td', {}, sig(p.spread)), el('td', {}, String(p.count)), el('td', {}, sig(p.rms)));
-    } else {
-      const sh = stats.shaping;
-      tr.append(el('td', {}, sh.spread.replace(' x ', ' × ')),
-                el('td', {}, String(sh.count)), el('td', {}, sig(sh.rms)));
-    }
-    body.append(tr);
-  }
-}
+// ---- the step shown ----
 
 function showStep() {
   ui.label.textContent = stepLabel(step);
   ui.detail.textContent = stepDetail(step);
-  ui.stepBody.querySelectorAll('tr').forEach((tr, k) => {
-    if (k === step) tr.setAttribute('aria-current', 'step');
-    else tr.removeAttribute('aria-current');
-    tr.querySelector('.lesson-marker').textContent = k === step ? '▶ ' : '';
-  });
+  markStep(ui.stepBody, step);
   const focused = document.activeElement;
   const atStart = step === 0, atEnd = step === lastStep();
   ui.first.disabled = stopped || atStart;
@@ -161,37 +120,11 @@ function play() {
   showStep();
 }
 
-// ---- roughness: S(r) and P(k) on log-log axes ----
+// ---- roughness against H, and the heights ----
 
-// Width for one plot: the figures sit side by side where two fit.
-function plotWidth(box) {
-  return Math.max(240, Math.min(box.clientWidth || 320, 560));
-}
-
-function drawStructure() {
-  const pts = stats.structure;
+function explainStructure() {
   const h = stats.h;
-  const s1 = pts[0].s;
-  const rule = (r) => s1 * r ** h;
-  const points = pts.map((p) => ({ x: p.lag, y: p.s }));
-  const fit = pts.length > 1 ? logFit(points) : null;
-  const rMax = pts[pts.length - 1].lag;
-  logLogPlot(ui.structurePlot, plotWidth(ui.structureFigure), {
-    points, titleId: 'lesson-structure-title',
-    title: 'S(r) against r on log-log axes: the measured points, the fitted line and the line r to the power H ' +
-      'through S(1); the numbers are in the table below',
-    fit: fit ? (r) => Math.exp(fit.intercept) * r ** fit.slope : null, rule,
-    xTicks: pts.map((p) => p.lag), xLabel: 'lag r (lattice steps)', yLabel: 'S(r)',
-    legend: [fit ? `fitted, slope ${round(stats.slope)}` : '', `rule S(1) × r^H, slope ${round(h)}`],
-  });
-
-  ui.structureBody.replaceChildren();
-  pts.forEach((p) => {
-    const tr = el('tr');
-    tr.append(el('th', { scope: 'row' }, String(p.lag)), el('td', {}, sig(p.s)), el('td', {}, sig(rule(p.lag))));
-    ui.structureBody.append(tr);
-  });
-
+  const rMax = stats.structure[stats.structure.length - 1].lag;
   const r = `r = 1…${rMax}`;
   ui.mountainNote.hidden = !stats.mountain;
   if (stats.slope === null) {
@@ -218,33 +151,9 @@ function drawStructure() {
     `measured, against 3 − H/2 = ${round(3 - h / 2)} from the spread rule.`;
 }
 
-function drawSpectrum() {
+function explainSpectrum() {
   const pts = stats.spectrum;
-  const h = stats.h;
-  const want = -(h + 2);
-  const p1 = pts[0].p;
-  const rule = (k) => p1 * k ** want;
-  const points = pts.map((p) => ({ x: p.k, y: p.p }));
-  const fit = pts.length > 1 ? logFit(points) : null;
-  const n = 2 ** stats.level;
-  logLogPlot(ui.spectrumPlot, plotWidth(ui.spectrumFigure), {
-    points, titleId: 'lesson-spectrum-title',
-    title: 'The power spectrum P(k) against the wave number k on log-log axes: the measured rings, the fitted ' +
-      'line and the rule\'s line k to the power −(H + 2) through P(1); the numbers are in the table below',
-    fit: fit ? (k) => Math.exp(fit.intercept) * k ** fit.slope : null, rule,
-    xTicks: pts.map((p) => p.k).filter((k) => (k & (k - 1)) === 0 || k === pts.length),
-    xLabel: 'wave number k (cycles across)', yLabel: 'P(k)',
-    legend: [fit ? `fitted, slope ${round(stats.spectrumSlope)}` : '', `rule P(1) × k^−(H+2), slope ${round(want)}`],
-  });
-  ui.spectrumBody.replaceChildren();
-  pts.forEach((p) => {
-    const tr = el('tr');
-    tr.append(el('th', { scope: 'row' }, String(p.k)), el('td', {}, sig(p.p)), el('td', {}, sig(rule(p.k))));
-    ui.spectrumBody.append(tr);
-  });
-  ui.spectrumCaption.textContent = `P(k): the heights of the ${n} × ${n} lattice (its last row and column ` +
-    'dropped, the mean removed) through a 2-D Fourier transform, |F|² / n⁴ averaged over each ring of wave ' +
-    'vectors within ½ of k; and the rule\'s line through the measured P(1)';
+  const want = -(stats.h + 2);
   if (stats.spectrumSlope === null) {
     ui.spectrumText.textContent = 'At level 1 the 2 × 2 lattice has one ring only (k = 1): no slope to fit. ' +
       `The rule gives ${round(want)}.`;
@@ -265,31 +174,16 @@ function drawSpectrum() {
     `the spread rule gives −(H + 2) = ${round(want)}, since S(r) ∝ r^H on a surface means P(k) ∝ k^−(H+2). ${why}`;
 }
 
-// ---- the height histogram ----
-
-function drawHistogram() {
-  const { edges, counts, marks } = stats.histogram;
-  histogramPlot(ui.histogramPlot, plotWidth(ui.histogramFigure), {
-    edges, counts, marks, titleId: 'lesson-histogram-title',
-    title: 'Histogram of the lattice heights, each bar in the colour band of its heights, with the colour ' +
-      'thresholds 0.5 and 1.7 marked; the numbers are in the table below',
-  });
-  ui.histogramBody.replaceChildren();
-  counts.forEach((c, i) => {
-    const tr = el('tr');
-    tr.append(el('td', {}, sig(edges[i])), el('td', {}, sig(edges[i + 1])), el('td', {}, String(c)));
-    ui.histogramBody.append(tr);
-  });
-  const n = counts.reduce((a, b) => a + b, 0);
-  ui.histogramCaption.textContent = `Heights of the ${n} lattice vertices: vertices per bin, each bin from ` +
-    'its lower edge up to, not including, its upper edge (cells are coloured by their highest corner: ' +
-    'brown below 0.5, white above 1.7)';
-}
-
+// Each figure before its table and words, as the plots measure the width they are laid out at.
 function drawPlots() {
-  drawStructure();
-  drawSpectrum();
-  drawHistogram();
+  drawStructurePlot(ui.structurePlot, ui.structureFigure, stats);
+  fillStructure(ui.structureBody, stats);
+  explainStructure();
+  drawSpectrumPlot(ui.spectrumPlot, ui.spectrumFigure, stats);
+  fillSpectrum(ui.spectrumBody, ui.spectrumCaption, stats);
+  explainSpectrum();
+  drawHistogramPlot(ui.histogramPlot, ui.histogramFigure, stats);
+  fillHistogram(ui.histogramBody, ui.histogramCaption, stats);
 }
 
 // ---- the statistics as a file ----
@@ -310,18 +204,6 @@ function downloadStats() {
 }
 
 // ---- the panel ----
-
-function table(caption, heads) {
-  const t = el('table', { class: 'lesson-table' });
-  const cap = el('caption', {}, caption);
-  const head = el('tr');
-  for (const h of heads) head.append(el('th', { scope: 'col' }, h));
-  const thead = el('thead');
-  thead.append(head);
-  const body = el('tbody');
-  t.append(cap, thead, body);
-  return { t, body, cap };
-}
 
 function build(section) {
   const button = (text, cls = 'cmd') => el('button', { type: 'button', class: cls }, text);
@@ -355,16 +237,14 @@ function build(section) {
     'Play is off: this system asks for reduced motion. Step with Forward and Back.');
   ui.label = el('p', { id: 'lesson-step', 'aria-live': 'polite' });
   ui.detail = el('p', { id: 'lesson-detail' });
-  const compare = buildCompare(viewer, { readStats, drawCurrent, sig,
-                                                 showTerrain: () => { pause(); go(lastStep()); } });
+  const compare = buildCompare(viewer, { readStats, drawCurrent,
+                                         showTerrain: () => { pause(); go(lastStep()); } });
   ui.compareToggle = compare.toggle;
   const views = el('p', { class: 'actions' });
   ui.download = button('Download statistics (JSON)');
   ui.download.id = 'lesson-download';
   views.append(compare.toggle, ui.download);
-  const steps = table('The synthesis step by step: the spread of each pass\'s offsets, how many it drew, ' +
-                      'and their root mean square', ['Step', 'What', 'Spread', 'Offsets', 'RMS']);
-  steps.t.id = 'lesson-steps';
+  const steps = stepsTable();
   ui.stepBody = steps.body;
 
   const rough = el('h3', { id: 'lesson-roughness' }, 'Roughness against H');
@@ -387,13 +267,9 @@ function build(section) {
   ui.landscape.id = 'lesson-landscape';
   ui.mountainNote.append(el('p', { class: 'actions' }));
   ui.mountainNote.lastChild.append(ui.landscape);
-  const structure = table('S(r), the mean of (z(p + r) − z(p))² over all vertex pairs r lattice steps apart ' +
-                          'along rows and columns, and the line r^H through the measured S(1)',
-                          ['Lag r', 'S(r) measured', 'S(1) × r^H']);
-  structure.t.id = 'lesson-structure';
+  const structure = structureTable();
   ui.structureBody = structure.body;
-  const spectrum = table('', ['Wave number k', 'P(k) measured', 'P(1) × k^−(H+2)']);
-  spectrum.t.id = 'lesson-spectrum';
+  const spectrum = spectrumTable();
   ui.spectrumBody = spectrum.body;
   ui.spectrumCaption = spectrum.cap;
 
@@ -401,8 +277,7 @@ function build(section) {
   ui.histogramFigure = el('div', { class: 'lesson-figure' });
   ui.histogramPlot = el('div', { id: 'lesson-histogram-plot', class: 'lesson-plot-box' });
   ui.histogramFigure.append(ui.histogramPlot);
-  const histogram = table('', ['From', 'To', 'Vertices']);
-  histogram.t.id = 'lesson-histogram';
+  const histogram = histogramTable();
   ui.histogramBody = histogram.body;
   ui.histogramCaption = histogram.cap;
 
@@ -439,7 +314,7 @@ function refresh(s) {
   statsText = viewer.lessonStats();
   stats = JSON.parse(statsText);
   steps = viewer.lessonStepCount();
-  fillSteps();
+  fillSteps(ui.stepBody, stats, stepCount());
   drawPlots();
   return true;
 }

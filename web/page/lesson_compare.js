@@ -3,11 +3,12 @@
 // drawing from its camera, level, mode and colours and kept as an image; a
 // panel chosen sets the viewer to that terrain as its short link does.
 import { el } from './dom.js';
+import { sig } from './lesson_tables.js';
 
 const SHOWN = [0.2, 0.6, 1.0, 1.4, 1.8];   // nominal H; each is the reachable float nearest it
 
 let viewer = null;
-let lesson = null;    // { readStats(state), drawCurrent(), showTerrain(), sig(x, digits) } from the panel
+let lesson = null;    // { readStats(state), drawCurrent(), showTerrain() } from the panel
 let ui = {};
 let open = false;
 let shownKey = '';
@@ -69,8 +70,8 @@ function capture() {
   for (const shot of shots) {
     const current = shot.h === s.h;
     const st = shot.stats;
-    const slope = st.slope === null ? 'no S(r) slope at level 1' : `S(r) slope ${lesson.sig(st.slope, 3)}`;
-    const spectrum = st.spectrumSlope === null ? 'no spectrum slope' : `P(k) slope ${lesson.sig(st.spectrumSlope, 3)}`;
+    const slope = st.slope === null ? 'no S(r) slope at level 1' : `S(r) slope ${sig(st.slope, 3)}`;
+    const spectrum = st.spectrumSlope === null ? 'no spectrum slope' : `P(k) slope ${sig(st.spectrumSlope, 3)}`;
     const alt = `The same terrain at H = ${hText(shot.h)}${current ? ', the one on screen' : ''}: ` +
       `${slope}, ${spectrum}`;
     const img = el('img', { alt, 'data-h': viewer.floatText(shot.h), width: shot.canvas.width, height: shot.canvas.height });
@@ -78,7 +79,7 @@ function capture() {
     if (current) button.setAttribute('aria-current', 'true');
     const label = el('span', { class: 'compare-label', 'aria-hidden': 'true' });
     label.append(el('strong', {}, `H = ${hText(shot.h)}${current ? ' (on screen)' : ''}`), el('br'),
-                 st.slope === null ? '—' : `slope ${lesson.sig(st.slope, 3)}`);
+                 st.slope === null ? '—' : `slope ${sig(st.slope, 3)}`);
     button.append(img, label);
     button.addEventListener('click', () => choose(shot.h));
     ui.grid.append(button);

@@ -1,8 +1,8 @@
-// The lesson's plots as SVG sized to the width they are given: log-log plots
-// of measured points with a fitted line and a rule's line, and a histogram
-// with bars in the viewer's colour bands; labels are page text over them
-// (12 px and up), each plot with a legend in words under it.
+// The lesson's plots as SVG at the width they are given: S(r) and P(k) on log-log axes with a fitted
+// line and the rule's, and the heights' histogram in the viewer's colour bands; labels are page text
+// over them (12 px and up), a legend in words under each.
 import { el } from './dom.js';
+import { sig, structureRule, spectrumRule } from './lesson_tables.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 export const BAND_COLOURS = { brown: 'rgb(153, 128, 77)', green: 'rgb(26, 204, 26)', white: 'rgb(255, 255, 255)' };
@@ -187,4 +187,51 @@ export function histogramPlot(box, width, o) {
   const items = ['brown', 'green', 'white'].filter((b) => used.has(b)).map((b) => ['bar', text[b], BAND_COLOURS[b]]);
   items.push(['note', 'Each bar wholly in one band: 0.5 and 1.7 are always bin edges, so no bin is split.']);
   box.replaceChildren(frame, legend(items));
+}
+
+// ---- the lesson's three figures from the terrain's statistics ----
+
+// Width for one plot: the figures sit side by side where two fit.
+function plotWidth(box) {
+  return Math.max(240, Math.min(box.clientWidth || 320, 560));
+}
+
+export function drawStructurePlot(box, figure, stats) {
+  const pts = stats.structure;
+  const points = pts.map((p) => ({ x: p.lag, y: p.s }));
+  const fit = pts.length > 1 ? logFit(points) : null;
+  logLogPlot(box, plotWidth(figure), {
+    points, titleId: 'lesson-structure-title',
+    title: 'S(r) against r on log-log axes: the measured points, the fitted line and the line r to the power H ' +
+      'through S(1); the numbers are in the table below',
+    fit: fit ? (r) => Math.exp(fit.intercept) * r ** fit.slope : null, rule: structureRule(stats),
+    xTicks: pts.map((p) => p.lag), xLabel: 'lag r (lattice steps)', yLabel: 'S(r)',
+    legend: [fit ? `fitted, slope ${sig(stats.slope, 3)}` : '', `rule S(1) × r^H, slope ${sig(stats.h, 3)}`],
+  });
+}
+
+export function drawSpectrumPlot(box, figure, stats) {
+  const pts = stats.spectrum;
+  const want = -(stats.h + 2);
+  const points = pts.map((p) => ({ x: p.k, y: p.p }));
+  const fit = pts.length > 1 ? logFit(points) : null;
+  logLogPlot(box, plotWidth(figure), {
+    points, titleId: 'lesson-spectrum-title',
+    title: 'The power spectrum P(k) against the wave number k on log-log axes: the measured rings, the fitted ' +
+      'line and the rule\'s line k to the power −(H + 2) through P(1); the numbers are in the table below',
+    fit: fit ? (k) => Math.exp(fit.intercept) * k ** fit.slope : null, rule: spectrumRule(stats),
+    xTicks: pts.map((p) => p.k).filter((k) => (k & (k - 1)) === 0 || k === pts.length),
+    xLabel: 'wave number k (cycles across)', yLabel: 'P(k)',
+    legend: [fit ? `fitted, slope ${sig(stats.spectrumSlope, 3)}` : '',
+             `rule P(1) × k^−(H+2), slope ${sig(want, 3)}`],
+  });
+}
+
+export function drawHistogramPlot(box, figure, stats) {
+  const { edges, counts, marks } = stats.histogram;
+  histogramPlot(box, plotWidth(figure), {
+    edges, counts, marks, titleId: 'lesson-histogram-title',
+    title: 'Histogram of the lattice heights, each bar in the colour band of its heights, with the colour ' +
+      'thresholds 0.5 and 1.7 marked; the numbers are in the table below',
+  });
 }
