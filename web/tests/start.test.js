@@ -133,6 +133,9 @@ test('the first frame needs one level of requests and one drawing-buffer size; t
     cdp.on('Network.requestWillBeSent', (e) => requests.push({ url: e.request.url, initiator: e.initiator.type }));
     await page.goto(session.base + '?seed=5');
     await page.waitForFunction(() => window.terrainPage && window.terrainPage.ready(), { timeout: 20000 });
+    // The offline copy is asked for once the other features have started.
+    await page.waitForFunction(() => performance.getEntriesByType('resource').some((r) => r.name.endsWith('/install.js')),
+                               { timeout: 20000 });
     const got = await page.evaluate(() => ({
       firstFrame: performance.getEntriesByName('terrain-first-frame')[0].startTime,
       resources: performance.getEntriesByType('resource').map((r) => [r.name.split('/').pop(), r.startTime]),
