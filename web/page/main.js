@@ -58,7 +58,7 @@ function start() {
   const request = readAddress(viewer, location.search);
   const seed = request.seed !== null ? request.seed : Math.floor(Date.now() / 1000);
   startViewer(seed);
-  if (!window.Module.webgl) {
+  if (!viewer.hasWebGL()) {
     cannotStart('This browser offers no WebGL, which the viewer draws with. Turn on hardware ' +
                 'acceleration in its settings, or open the page in another browser.');
     return;

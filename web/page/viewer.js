@@ -81,6 +81,8 @@ function frame() {
 export const viewer = {
   state: () => readState(),
   stopped: () => stopped,
+  // Whether the runtime found a WebGL context to draw with.
+  hasWebGL: () => Boolean(module && module.webgl),
   frames: () => frames,
   seed: () => readState().seed,
   onChange(fn) { changeListeners.push(fn); },
