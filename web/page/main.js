@@ -85,10 +85,8 @@ function startFeatures() {
     console.warn(`terrain-viewer: ${name} could not be loaded:`, e && e.message ? e.message : e);
   };
   Promise.all(FEATURES.map((name) => import(name).then((f) => f.init(viewer), failedToLoad(name))))
-    .then(() => {
-      featuresReady = true;
-      return import(OFFLINE).then((f) => f.init(viewer), failedToLoad(OFFLINE));
-    });
+    .then(() => import(OFFLINE).then((f) => f.init(viewer), failedToLoad(OFFLINE)))
+    .then(() => { featuresReady = true; });
 }
 
 // For tests and tools: what the page shows, never a way into the viewer.

@@ -211,7 +211,9 @@ test('every command button does what its key does; Quit asks first', async () =>
     assert.deepStrictEqual(await state(clicked), await state(typed), `after ${button}`);
   }
   assert.ok(same(await picture(clicked), await picture(typed)));
-  await clicked.bringToFront();
+  // Quit in view and the page at rest before the pointer goes to it.
+  await clicked.$eval('#quit', (b) => b.scrollIntoView({ block: 'center' }));
+  await settle(clicked);
   await clicked.click('#quit');
   assert.ok(await clicked.$eval('#quit-dialog', (d) => d.open), 'Quit did not ask');
   await clicked.click('#quit-no');
