@@ -65,6 +65,10 @@ const Point3 (*lessonGrid())[GRID_N];
 // Exchanges heightGrid and the lesson's buffer vertex by vertex; a second call undoes it.
 void swapLessonGrid();
 
+// Least-squares slope of log y against log x over n > 1 points, every x and y
+// above 0: the fit of S(r) and of P(k), in double precision.
+double logLogSlope(const int *x, const double *y, int n);
+
 // The power spectrum of the level's lattice heights on g (its last row and
 // column dropped, the mean removed) into st's ring fields and spectrum slope.
 void measureSpectrum(const Point3 (*g)[GRID_N], int level, LessonStats *st);

@@ -107,6 +107,22 @@ static void histogram(const Point3 (*g)[GRID_N], int s)
         }
 }
 
+double logLogSlope(const int *x, const double *y, int n)
+{
+    double sx = 0.0, sy = 0.0;
+    for (int i = 0; i < n; i++) {
+        sx += std::log(static_cast<double>(x[i]));
+        sy += std::log(y[i]);
+    }
+    double mx = sx / n, my = sy / n, sxy = 0.0, sxx = 0.0;
+    for (int i = 0; i < n; i++) {
+        double dx = std::log(static_cast<double>(x[i])) - mx;
+        sxy += dx * (std::log(y[i]) - my);
+        sxx += dx * dx;
+    }
+    return sxy / sxx;
+}
+
 const LessonStats &computeLessonStats(std::uint32_t rngState, int level, float h, int mountain)
 {
     stats.level = level;
@@ -126,28 +142,14 @@ const LessonStats &computeLessonStats(std::uint32_t rngState, int level, float h
     if (stats.mountain)
         replayLessonStep(rngState, level, h, 1, level + 1);
     int s = latticeStep(level);
-    double sx = 0.0, sy = 0.0;
     stats.hasSlope = level > 1;
     for (int i = 0; i < level; i++) {
         stats.lags[i] = 1 << i;
         stats.structure[i] = structureAt(g, s, stats.lags[i]);
         if (!(stats.structure[i] > 0.0))
             stats.hasSlope = 0;
-        else {
-            sx += std::log(static_cast<double>(stats.lags[i]));
-            sy += std::log(stats.structure[i]);
-        }
     }
-    stats.slope = 0.0;
-    if (stats.hasSlope) {
-        double mx = sx / level, my = sy / level, sxy = 0.0, sxx = 0.0;
-        for (int i = 0; i < level; i++) {
-            double dx = std::log(static_cast<double>(stats.lags[i])) - mx;
-            sxy += dx * (std::log(stats.structure[i]) - my);
-            sxx += dx * dx;
-        }
-        stats.slope = sxy / sxx;
-    }
+    stats.slope = stats.hasSlope ? logLogSlope(stats.lags, stats.structure, level) : 0.0;
 
     stats.shapingCount = 0;
     stats.shapingRms = 0.0;

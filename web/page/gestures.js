@@ -3,9 +3,9 @@
 // cancel ends it. Plain functions over the input state input.js passes in.
 
 // Share of the canvas side that makes one motion event of a touch drag.
-export const TRAVEL_SHARE = 1 / 60;
+const TRAVEL_SHARE = 1 / 60;
 // Degrees of turn of the line between two fingers that make one twist event.
-export const TURN_STEP = 3;
+const TURN_STEP = 3;
 
 // The shared state, made by input.js: { viewer, canvas, held, gesture }.
 // held: mouse buttons down on the canvas, one bit per GLUT button; while any
@@ -23,7 +23,7 @@ export function canvasPoint(canvas, clientX, clientY) {
 
 // The direction of a travel (dx, dy) as a one-pixel step: a component counts
 // when the travel is within 67.5 degrees of its axis.
-export function stepOf(dx, dy) {
+function stepOf(dx, dy) {
   const length = Math.hypot(dx, dy);
   const limit = length * Math.sin(Math.PI / 8);
   return [Math.abs(dx) >= limit ? Math.sign(dx) : 0, Math.abs(dy) >= limit ? Math.sign(dy) : 0];

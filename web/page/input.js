@@ -4,11 +4,9 @@
 import { stepCamera } from './controls.js';
 import { canvasPoint, endGesture, gestureHolds, listenForTouches } from './gestures.js';
 
-export { TRAVEL_SHARE, TURN_STEP, stepOf } from './gestures.js';
-
 // Ctrl + wheel (also a trackpad's pinch): pixels of deltaY per Nearer or
 // Farther step; in lines or pages, one step per notch (event).
-export const WHEEL_STEP_PX = 100;
+const WHEEL_STEP_PX = 100;
 // How long the hint to hold Ctrl shows, once per visit, ms.
 const HINT_MS = 2000;
 

@@ -17,14 +17,14 @@ const urls = [];
 const SETTLE_MS = 150;
 
 // The float the keys reach that the nominal value names.
-export function reachable(nominal) {
+function reachable(nominal) {
   let best = null;
   for (const h of viewer.reachableH()) if (best === null || Math.abs(h - nominal) < Math.abs(best - nominal)) best = h;
   return best;
 }
 
 // The H values of the panels for a current H: the five, and the current one if it is not among them.
-export function panelHs(current) {
+function panelHs(current) {
   const hs = SHOWN.map(reachable);
   if (!hs.includes(current)) hs.push(current);
   return hs.sort((a, b) => a - b);

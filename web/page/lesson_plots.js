@@ -61,13 +61,12 @@ export function tickText(v) {
 }
 
 // The least-squares line of ln y against ln x: { slope, intercept }.
-export function logFit(points) {
-  const xs = points.map((p) => Math.log(p.x)), ys = points.map((p) => Math.log(p.y));
-  const mx = xs.reduce((a, b) => a + b, 0) / xs.length, my = ys.reduce((a, b) => a + b, 0) / ys.length;
-  let sxy = 0, sxx = 0;
-  xs.forEach((x, i) => { sxy += (x - mx) * (ys[i] - my); sxx += (x - mx) ** 2; });
-  const slope = sxx > 0 ? sxy / sxx : 0;
-  return { slope, intercept: my - slope * mx };
+// The fitted line of the stats' own slope (the C++ fit's) on log-log axes:
+// a least-squares line passes through the points' mean log x and log y.
+function fittedLine(points, slope) {
+  const mean = (f) => points.reduce((a, p) => a + Math.log(f(p)), 0) / points.length;
+  const intercept = mean((p) => p.y) - slope * mean((p) => p.x);
+  return (x) => Math.exp(intercept) * x ** slope;
 }
 
 function legend(items) {
@@ -199,12 +198,12 @@ function plotWidth(box) {
 export function drawStructurePlot(box, figure, stats) {
   const pts = stats.structure;
   const points = pts.map((p) => ({ x: p.lag, y: p.s }));
-  const fit = pts.length > 1 ? logFit(points) : null;
+  const fit = stats.slope !== null ? fittedLine(points, stats.slope) : null;
   logLogPlot(box, plotWidth(figure), {
     points, titleId: 'lesson-structure-title',
     title: 'S(r) against r on log-log axes: the measured points, the fitted line and the line r to the power H ' +
       'through S(1); the numbers are in the table below',
-    fit: fit ? (r) => Math.exp(fit.intercept) * r ** fit.slope : null, rule: structureRule(stats),
+    fit, rule: structureRule(stats),
     xTicks: pts.map((p) => p.lag), xLabel: 'lag r (lattice steps)', yLabel: 'S(r)',
     legend: [fit ? `fitted, slope ${sig(stats.slope, 3)}` : '', `rule S(1) × r^H, slope ${sig(stats.h, 3)}`],
   });
@@ -214,12 +213,12 @@ export function drawSpectrumPlot(box, figure, stats) {
   const pts = stats.spectrum;
   const want = -(stats.h + 2);
   const points = pts.map((p) => ({ x: p.k, y: p.p }));
-  const fit = pts.length > 1 ? logFit(points) : null;
+  const fit = stats.spectrumSlope !== null ? fittedLine(points, stats.spectrumSlope) : null;
   logLogPlot(box, plotWidth(figure), {
     points, titleId: 'lesson-spectrum-title',
     title: 'The power spectrum P(k) against the wave number k on log-log axes: the measured rings, the fitted ' +
       'line and the rule\'s line k to the power −(H + 2) through P(1); the numbers are in the table below',
-    fit: fit ? (k) => Math.exp(fit.intercept) * k ** fit.slope : null, rule: spectrumRule(stats),
+    fit, rule: spectrumRule(stats),
     xTicks: pts.map((p) => p.k).filter((k) => (k & (k - 1)) === 0 || k === pts.length),
     xLabel: 'wave number k (cycles across)', yLabel: 'P(k)',
     legend: [fit ? `fitted, slope ${sig(stats.spectrumSlope, 3)}` : '',

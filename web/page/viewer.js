@@ -9,6 +9,7 @@ let frames = 0;
 let frameRequested = false;
 let frameId = 0;          // the animation frame asked for, while frameRequested
 const firstFrameListeners = [];
+let reachable = null;     // the H values the keys reach, once read
 let display = null;       // a feature's own display, or null for the viewer's
 const changeListeners = [];
 const stopListeners = [];
@@ -101,7 +102,6 @@ export const viewer = {
   },
   // Resizes the drawing buffer to side x side pixels, through the reshape handler.
   reshape(side) { call('_webReshape', side, side); },
-  canvasSide: () => document.getElementById('canvas').width,
   // The window's side as the viewer's reshape handler last heard it.
   windowSide: () => module._webWindowWidth(),
   // A linked view, checked by the caller: one synthesis from the stream's state v.rng.
@@ -147,11 +147,13 @@ export const viewer = {
   // The shortest decimal that reads back as the float h, by the viewer's
   // own printer (the one the export, the lesson and links use).
   floatText: (h) => cText(module._webFloatText(h)),
-  // The H values the keys reach from the start's, ascending.
+  // The H values the keys reach from the start's, ascending (read once: they never change).
   reachableH() {
-    const values = [];
-    for (let k = 0, h; (h = module._webReachableH(k)) !== 0; k++) values.push(h);
-    return values;
+    if (!reachable) {
+      reachable = [];
+      for (let k = 0, h; (h = module._webReachableH(k)) !== 0; k++) reachable.push(h);
+    }
+    return reachable;
   },
   // The lesson's JSON of the terrain on screen, or of its stream state at another H.
   lessonStats(h = readState().h) { return cText(call('_webLessonStats', h)); },

@@ -100,25 +100,11 @@ void measureSpectrum(const Point3 (*g)[GRID_N], int level, LessonStats *st)
         }
     st->ringCount = rings;
     st->hasSpectrumSlope = rings > 1;
-    double sx = 0.0, sy = 0.0;
     for (int k = 1; k <= rings; k++) {
         st->waves[k - 1] = k;
         st->power[k - 1] = sum[k - 1] / count[k - 1];
         if (!(st->power[k - 1] > 0.0))
             st->hasSpectrumSlope = 0;
-        else {
-            sx += std::log(static_cast<double>(k));
-            sy += std::log(st->power[k - 1]);
-        }
     }
-    st->spectrumSlope = 0.0;
-    if (st->hasSpectrumSlope) {
-        double mx = sx / rings, my = sy / rings, sxy = 0.0, sxx = 0.0;
-        for (int k = 1; k <= rings; k++) {
-            double dx = std::log(static_cast<double>(k)) - mx;
-            sxy += dx * (std::log(st->power[k - 1]) - my);
-            sxx += dx * dx;
-        }
-        st->spectrumSlope = sxy / sxx;
-    }
+    st->spectrumSlope = st->hasSpectrumSlope ? logLogSlope(st->waves, st->power, rings) : 0.0;
 }

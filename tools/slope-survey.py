@@ -4,7 +4,7 @@
 # every H the keys reach, all on the same stream state, by terrain-export
 # --stats --compare-h; prints per H the mean and spread of the S(r) slope and
 # of the power spectrum's slope beside what the spread rule gives.
-# Usage: tools/spectrum-survey.py [--count N] [--mountain] [--export PATH]
+# Usage: tools/slope-survey.py [--count N] [--mountain] [--export PATH]
 import argparse
 import json
 import statistics
