@@ -7,7 +7,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const START = '<script type="module" src="main.js"></script>';
+const START = '<script type="module" src="main.js" blocking="render"></script>';
 // Fetched by the start module itself, not imported: the loader it injects,
 // and the wasm the loader fetches (credentials as its fetch sends them).
 const FETCHED = [
