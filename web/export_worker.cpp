@@ -102,7 +102,7 @@ EMSCRIPTEN_KEEPALIVE double workerSize(int what)
 
 // Writes one file of the terrain through workerChunk: 0 PNG scanlines, 1 PNG text
 // ("key\0value\0" pairs), 2 .r16, 3 .json, 4 .obj (naming the .mtl in workerBuffer),
-// 5 .mtl, 6 .stl (widthMm, baseMm), 8 .glb. Returns 0, or -1.
+// 5 .mtl, 6 .stl (widthMm, baseMm), 7 the file names' stem, 8 .glb. Returns 0, or -1.
 EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
 {
     const char *mtl = mtlName;
@@ -139,6 +139,12 @@ EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
         ok = widthMm > 0 && widthMm <= EXPORT_WIDTH_MM_MAX && baseMm > 0 && baseMm <= EXPORT_BASE_MM_MAX &&
             writeStlTo(terrain, grid, step, widthMm, baseMm, &sink);
         break;
+    case 7: {
+        char stem[256];
+        exportStem(stem, sizeof stem, terrain);
+        ok = sinkBytes(&sink, stem, static_cast<int>(std::strlen(stem)));
+        break;
+    }
     case 8:
         ok = writeGlbTo(terrain, grid, step, &sink);
         break;

@@ -1,27 +1,15 @@
 // The Download group: the terrain on screen as a 16-bit PNG, .r16 + .json,
-// OBJ (+ .mtl), a printable STL and glTF (.glb), each file made by the wasm's
-// export library (the command line's own code) and saved through an <a download>;
-// refined sizes come from the export worker (refined.js).
+// OBJ (+ .mtl), a printable STL and glTF (.glb), each file made by the export
+// worker (refined.js: the command line's own code, off the page's thread) and
+// saved through an <a download>.
 import { el } from './dom.js';
-import { pngParts } from './png.js';
 import * as refined from './refined.js';
 
 const WIDTH_MM_MAX = 10000;
 const BASE_MM_MAX = 1000;
-const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, stem: 7, glb: 8 };
 
 let viewer = null;
 const ui = {};
-
-// One file of the terrain shown, made by the wasm.
-const exported = (what, widthMm = 0, baseMm = 0) => viewer.exportFile(what, widthMm, baseMm);
-
-const text = (bytes) => new TextDecoder().decode(bytes);
-
-// 16-bit grey, no alpha, side x side, the export library's samples and text.
-function png(level) {
-  return pngParts(2 ** level + 1, exported(WHAT.pngText), exported(WHAT.scanlines));
-}
 
 function save(name, parts, type) {
   const url = URL.createObjectURL(new Blob(parts, { type }));
@@ -55,47 +43,21 @@ function say(message, problem = false) {
   ui.status.classList.toggle('problem', problem);
 }
 
-const kB = (n) => (n / 1000).toFixed(1) + ' kB';
-
 async function download(kind) {
   if (viewer.stopped()) return;
-  const s = viewer.state();
-  const stem = text(exported(WHAT.stem));
-  const saved = [];
-  const keep = (name, parts, type) => {
-    save(name, parts, type);
-    saved.push(name + ' (' + kB(parts.reduce((n, p) => n + p.length, 0)) + ')');
-  };
-  if (refined.chosen() && kind !== 'stl') {
-    await refined.download(kind, stem);
-    return;
-  }
-  if (kind === 'png') {
-    keep(stem + '.png', await png(s.level), 'image/png');
-  } else if (kind === 'r16') {
-    keep(stem + '.r16', [exported(WHAT.r16)], 'application/octet-stream');
-    keep(stem + '.json', [exported(WHAT.json)], 'application/json');
-  } else if (kind === 'obj') {
-    keep(stem + '.obj', [exported(WHAT.obj)], 'model/obj');
-    if (s.coloured) keep(stem + '.mtl', [exported(WHAT.mtl)], 'model/mtl');
-  } else if (kind === 'glb') {
-    keep(stem + '.glb', [exported(WHAT.glb)], 'model/gltf-binary');
-  } else {
-    const width = size(ui.width);
-    const base = size(ui.base);
+  let width = 0;
+  let base = 0;
+  if (kind === 'stl') {
+    width = size(ui.width);
+    base = size(ui.base);
     showRefusal();
     if (width === null || base === null) {
       say(`No STL: the solid needs a width above 0 and at most ${WIDTH_MM_MAX} mm and a base above 0 and at most ${BASE_MM_MAX} mm.`, true);
       (width === null ? ui.width : ui.base).input.focus();
       return;
     }
-    if (refined.chosen()) {
-      await refined.download(kind, stem, width, base);
-      return;
-    }
-    keep(stem + '.stl', [exported(WHAT.stl, width, base)], 'model/stl');
   }
-  say('Saved ' + saved.join(' and ') + '.');
+  await refined.download(kind, width, base);
 }
 
 // A labelled millimetre field, with the message that says what it takes,
@@ -145,7 +107,7 @@ export function init(v) {
   ui.status = el('p', { id: 'download-status', role: 'status' });
   section.append(ui.status);
   // Last, so that its lines, which fill in later, move nothing above them.
-  refined.init(viewer, section, { save, say, stem: () => text(exported(WHAT.stem)) });
+  refined.init(viewer, section, { save, say });
   section.hidden = false;
   viewer.onStop(() => {
     for (const b of ui.buttons) b.disabled = true;

@@ -4,7 +4,7 @@
 // as each buffer fills; the page's thread only receives the finished parts.
 import { pngParts } from './png.js';
 
-const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, glb: 8 };
+const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, stem: 7, glb: 8 };
 const TYPES = { png: 'image/png', r16: 'application/octet-stream', json: 'application/json', obj: 'model/obj',
                 mtl: 'model/mtl', stl: 'model/stl', glb: 'model/gltf-binary' };
 
@@ -96,7 +96,9 @@ self.onmessage = async ({ data: job }) => {
     const t = job.terrain;
     prepare(t, job.n);
     const { sizes, png } = await measure(t, job.n, job.op === 'sizes' ? progress : () => {});
-    const stem = job.stem;
+    // The command line's names; a refined terrain's carry its side.
+    const named = new TextDecoder().decode(concat(write(WHAT.stem).parts));
+    const stem = job.n ? `${named}-${sideOf(t, job.n)}` : named;
     const exact = sizesUnder(t, sizes, stem);
     if (job.op === 'sizes') {
       self.postMessage({ id: job.id, sizes: exact });

@@ -1,8 +1,9 @@
 // The Download group's sizes: the viewer's lattice, or the terrain on screen
 // continued to 257 or 1025 a side (the command line's --refine 8 and 10). The
-// export worker makes, measures and writes those files; the page shows each
-// file's size before it is saved and a progress bar for anything over 100 ms,
-// and its own thread only receives finished parts, so input never waits on it.
+// export worker makes, measures, names and writes the files of every size; the
+// page shows each file's size before it is saved and a progress bar for
+// anything over 100 ms, and its own thread only receives finished parts, so
+// input never waits on it.
 import { el } from './dom.js';
 
 const SIZES = [[0, 'The viewer’s'], [8, '257 × 257'], [10, '1025 × 1025']];
@@ -61,8 +62,6 @@ function ask(message, what) {
   });
 }
 
-function stemFor(stem, t) { return level ? stem + '-' + side(t) : stem; }
-
 // The sizes of the files of the terrain on screen at the chosen size.
 async function showSizes() {
   if (!viewer || viewer.stopped() || !engaged) return;
@@ -72,8 +71,7 @@ async function showSizes() {
   shownFor = key;
   ui.sizes.textContent = 'Measuring the files…';
   try {
-    const { sizes } = await ask({ op: 'sizes', terrain: t, n: level, stem: stemFor(ui.stem(), t) },
-                                'Measuring the files');
+    const { sizes } = await ask({ op: 'sizes', terrain: t, n: level }, 'Measuring the files');
     if (shownFor !== key) return;
     const n = side(t);
     ui.sizes.textContent = `${n} × ${n}: ` + SHOWN.map(([k, name]) =>
@@ -83,10 +81,10 @@ async function showSizes() {
   }
 }
 
-// Saves the files of one kind at the chosen refined size.
-export async function download(kind, stem, width = 0, base = 0) {
+// Saves the files of one kind at the chosen size (the solid's width and base in mm).
+export async function download(kind, width = 0, base = 0) {
   const t = terrainOf(viewer.state());
-  const { files } = await ask({ op: 'files', terrain: t, n: level, kind, stem: stemFor(stem, t), width, base },
+  const { files } = await ask({ op: 'files', terrain: t, n: level, kind, width, base },
                               'Writing the ' + kind.toUpperCase());
   const saved = [];
   for (const f of files) {
@@ -99,7 +97,6 @@ export async function download(kind, stem, width = 0, base = 0) {
 export function init(v, section, downloadPage) {
   viewer = v;
   page = downloadPage;
-  ui.stem = downloadPage.stem;
   const group = el('div', { class: 'group', role: 'radiogroup', 'aria-label': 'Size of the files' });
   for (const [n, name] of SIZES) {
     const id = 'download-size-' + (n || 'viewer');

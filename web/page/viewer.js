@@ -165,15 +165,6 @@ export const viewer = {
   lessonDraw() { call('_webLessonDisplay'); },
   // Draws the viewer's own frame now.
   draw() { call('_webDisplay'); },
-  // One export file of the terrain on screen as bytes (what: the export bridge's
-  // file code; widthMm and baseMm the solid's), or null once stopped.
-  exportFile(what, widthMm = 0, baseMm = 0) {
-    const n = call('_webExport', what, widthMm, baseMm);
-    if (n === undefined) return null;
-    if (n < 0) throw new Error('the export of this terrain did not fit its buffer');
-    const p = module._webExportBuffer();
-    return module.HEAPU8.slice(p, p + n);
-  },
   // The short link's query of a state as readState gives it.
   linkOf(s) {
     return cText(module._webFormatLink(s.seed >>> 0, s.rng >>> 0, s.level, s.h, s.mountain, s.coloured,
