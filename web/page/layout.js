@@ -46,8 +46,13 @@ function apply() {
 
 // Lays the page out now and whenever the viewport, its orientation or the
 // device-pixel ratio changes; `resized(bufferSide)` hears every new buffer side.
+// Until showText(), the page's text is not laid out (page.css): sizing the
+// canvas and drawing its first frame wait for no text. The first measure
+// takes the wide layout, where the heading's height does not count; below the
+// canvas it does, and the heading is laid out at once.
 export function startLayout(resized) {
   onBuffer = resized;
+  document.body.classList.add('starting', 'wide');
   apply();
   window.addEventListener('resize', apply);
   window.addEventListener('orientationchange', apply);
@@ -59,3 +64,12 @@ export function startLayout(resized) {
 }
 
 export function currentLayout() { return last; }
+
+// The page's text laid out and shown: after the first frame, or sooner when
+// the viewer is slow to come or cannot start. Measured again: a page that
+// now scrolls has a scroll bar's width less beside the canvas.
+export function showText() {
+  if (!document.body.classList.contains('starting')) return;
+  document.body.classList.remove('starting');
+  apply();
+}

@@ -4,7 +4,7 @@
 // and readout, draws the first frame, and after it loads the features. (A
 // page opened as a file never gets here: file-check.js tells that case.)
 import { viewer, attach, start as startViewer, announceStart } from './viewer.js';
-import { startLayout, currentLayout } from './layout.js';
+import { startLayout, currentLayout, showText } from './layout.js';
 import { makeContext } from './context.js';
 import { startInput } from './input.js';
 import { setEnabled, startControls } from './controls.js';
@@ -24,6 +24,7 @@ const controls = document.getElementById('controls');
 let started = false;
 
 function showProblem(text) {
+  showText();
   failed.textContent = failed.hidden ? text : failed.textContent + ' ' + text;
   failed.hidden = false;
 }
@@ -72,6 +73,7 @@ function start() {
   if (currentLayout().buffer !== viewer.windowSide()) viewer.reshape(currentLayout().buffer);
   viewer.drawNow();
   loading.hidden = true;
+  showText();
   const input = startInput(viewer);
   startControls(viewer, input);
   startReadout(viewer);
@@ -105,6 +107,7 @@ startLayout((side) => { if (started && !viewer.stopped()) viewer.reshape(side); 
 // The wasm compiled while the context is made and the loader runs (the
 // loader alone would start it only once it runs); index.html preloads it.
 const WASM = 'terrain-viewer.wasm';
+const TEXT_WAIT_MS = 100;
 const WASM_FAILED = 'The viewer\'s program, terrain-viewer.wasm, could not be loaded. Reload the page; if it ' +
   'still fails, the site is missing that file: build it again with ./run.sh --web.';
 // A host that serves it with another type than application/wasm gets it
@@ -151,3 +154,7 @@ document.body.appendChild(script);
 // While the wasm compiles and its loader waits to run: the context, at the
 // laid-out size.
 const context = makeContext(document.getElementById('canvas'), currentLayout().buffer);
+// The text waits for the first frame only as long as a first frame takes
+// where the files are at hand: a slow network shows the page and "Loading"
+// meanwhile.
+setTimeout(showText, TEXT_WAIT_MS);
