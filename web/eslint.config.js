@@ -18,7 +18,7 @@ module.exports = [
     languageOptions: { sourceType: 'script', globals: { ...globals.serviceworker, __FILES__: 'readonly' } },
   },
   {
-    files: ['page/file-check.js'],
+    files: ['page/boot.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
   },
   {

@@ -2,7 +2,7 @@
 // the viewer's runtime with the clock (or ?seed=N) as its seed, says in plain
 // words why a start failed, and then starts the page's input, controls, link
 // and readout, draws the first frame, and after it loads the features. (A
-// page opened as a file never gets here: file-check.js tells that case.)
+// page opened as a file never gets here: boot.js tells that case.)
 import { viewer, attach, start as startViewer, announceStart } from './viewer.js';
 import { startLayout, currentLayout, showText } from './layout.js';
 import { makeContext } from './context.js';
@@ -104,20 +104,23 @@ window.terrainPage = {
 setEnabled(false);
 // A new size reaches the viewer as a window's resize does: through its reshape.
 startLayout((side) => { if (started && !viewer.stopped()) viewer.reshape(side); });
-// The wasm compiled while the context is made and the loader runs (the
-// loader alone would start it only once it runs); index.html preloads it.
 const WASM = 'terrain-viewer.wasm';
 const TEXT_WAIT_MS = 100;
 const WASM_FAILED = 'The viewer\'s program, terrain-viewer.wasm, could not be loaded. Reload the page; if it ' +
   'still fails, the site is missing that file: build it again with ./run.sh --web.';
-// A host that serves it with another type than application/wasm gets it
-// compiled from its bytes.
-const compiled = WebAssembly.compileStreaming(fetch(WASM, { credentials: 'same-origin' }))
+// The wasm as boot.js started compiling it; a host that serves it with
+// another type than application/wasm (or a browser that ran no boot.js) gets
+// it compiled from its bytes.
+const compiled = (window.terrainWasm || Promise.reject(new Error('not started')))
   .catch(() => fetch(WASM, { credentials: 'same-origin' }).then((r) => {
     if (!r.ok) throw new Error(`${WASM}: HTTP ${r.status}`);
     return r.arrayBuffer();
   }).then((bytes) => WebAssembly.compile(bytes)));
 compiled.catch(() => {});   // said when the loader asks for it
+// The module once compiled: the loader, which runs right after this script,
+// then instantiates it at once and the first frame is drawn in the same turn.
+let compiledModule = null;
+compiled.then((m) => { compiledModule = m; }, () => {});
 // The runtime finds its settings in the global Module when its script runs.
 window.Module = {
   noInitialRun: true,
@@ -136,6 +139,11 @@ window.Module = {
   },
   // The loader's instantiation, from the module compiled above.
   instantiateWasm(imports, receive) {
+    if (compiledModule) {
+      const instance = new WebAssembly.Instance(compiledModule, imports);
+      receive(instance, compiledModule);
+      return instance.exports;
+    }
     compiled.then((m) => WebAssembly.instantiate(m, imports).then((instance) => receive(instance, m)))
       .catch((e) => {
         console.error('terrain-viewer: the wasm:', e);
@@ -146,12 +154,10 @@ window.Module = {
   requestFrame: () => viewer.redraw(),
   webglContext: () => context,
 };
-const script = document.createElement('script');
-script.src = 'terrain-viewer.js';
-script.onerror = () => cannotStart('The viewer\'s loader, terrain-viewer.js, could not be loaded. ' +
-  'Reload the page; if it still fails, the site is missing that file: build it again with ./run.sh --web.');
-document.body.appendChild(script);
-// While the wasm compiles and its loader waits to run: the context, at the
+// The loader is index.html's next script: a failed one says so in its turn, after this one.
+document.querySelector('script[src="terrain-viewer.js"]').addEventListener('error', () => cannotStart('The viewer\'s loader, terrain-viewer.js, could not be loaded. ' +
+  'Reload the page; if it still fails, the site is missing that file: build it again with ./run.sh --web.'));
+// While the wasm compiles and before its loader runs: the context, at the
 // laid-out size.
 const context = makeContext(document.getElementById('canvas'), currentLayout().buffer);
 // The text waits for the first frame only as long as a first frame takes

@@ -1,5 +1,5 @@
 // Writes the built site's index.html from the page's: before its start
-// module, a preload of the wasm loader and the wasm, and a modulepreload of
+// module, a preload of the wasm and a modulepreload of
 // every module the start module imports statically (its whole graph), so
 // that the browser asks for all the first frame needs at once, from the page.
 // Usage: node preload.js PAGE_DIR OUT_HTML   (PAGE_DIR holds index.html and the modules)
@@ -8,11 +8,10 @@ const fs = require('fs');
 const path = require('path');
 
 const START = '<script type="module" src="main.js" blocking="render"></script>';
-// Fetched by the start module itself, not imported: the loader it injects,
-// and the wasm the loader fetches (credentials as its fetch sends them).
+// Fetched by script, not imported: the wasm, which boot.js compiles
+// (credentials as its fetch sends them).
 const FETCHED = [
   '<link rel="preload" href="terrain-viewer.wasm" as="fetch" crossorigin>',
-  '<link rel="preload" href="terrain-viewer.js" as="script">',
 ];
 
 // The './name.js' modules `text` imports statically (not import() calls).
