@@ -54,6 +54,12 @@ async function fill() {
 // until the page asks (its "Reload now" button), so that one tab never runs
 // old code against new files. A reload of the one tab left is such a moment.
 self.addEventListener('install', (event) => {
+  // The build's files straight from its cache, without a turn through this
+  // worker's script, where the browser can; a navigation still comes here.
+  if (event.addRoutes) {
+    event.addRoutes({ condition: { not: { requestMode: 'navigate' } }, source: { cacheName: CACHE } })
+      .catch((e) => console.warn('terrain-viewer: no static routes:', e.message));
+  }
   event.waitUntil(fill());
 });
 
