@@ -193,6 +193,12 @@ test('after one visit, the page and links to views open and draw with no network
       assert.ok(response.fromServiceWorker(), link);
       assert.strictEqual(differing(await picture(page), expected[i], 0), 0, `${link}: pixels differ from online`);
     }
+    // The build's files come by the worker's static route, straight from its cache.
+    const sources = await page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((e) => /\/(boot|main|viewer)\.js$|\.wasm$|\.css$/.test(e.name))
+      .map((e) => [e.name.split('/').pop(), e.workerMatchedSourceType]));
+    assert.ok(sources.length >= 5, JSON.stringify(sources));
+    for (const [name, source] of sources) assert.strictEqual(source, 'cache', name);
     assert.deepStrictEqual(page.errors, []);
   });
 });

@@ -1,7 +1,8 @@
 // The page's start as a newcomer meets it: a loading note until the first
 // frame, a plain message with what to do for each way the start can fail
 // (the loader or the wasm missing, no WebGL, opened as a file), with every
-// control off; and the dark style around an unchanged picture.
+// control off; a start without boot.js or with the wasm under another type;
+// and the dark style around an unchanged picture.
 'use strict';
 const { test } = require('./browser.js');
 const assert = require('node:assert');
@@ -24,6 +25,8 @@ async function outcome(page) {
                                    (window.terrainPage && window.terrainPage.frames() > 0), { timeout: 20000 });
   return page.evaluate(() => ({
     failed: document.getElementById('failed').hidden ? '' : document.getElementById('failed').textContent,
+    // Laid out and in sight, not only in the document.
+    shown: document.getElementById('failed').checkVisibility() && document.getElementById('loading').checkVisibility(),
     loading: document.getElementById('loading').hidden ? '' : document.getElementById('loading').textContent,
     enabled: Array.from(document.querySelectorAll('button')).filter((b) => !b.disabled).map((b) => b.textContent),
     name: document.getElementById('canvas').getAttribute('aria-label'),
@@ -45,6 +48,7 @@ for (const [name, options, address, message] of FAILURES) {
       await page.goto(address(session));
       const o = await outcome(page);
       assert.match(o.failed, message);
+      assert.ok(o.shown, 'the message is not in sight');
       assert.strictEqual(o.loading, o.failed, 'the message is not where the picture would be');
       assert.deepStrictEqual(o.enabled, []);
       assert.match(o.name, /could not start/);
@@ -68,8 +72,11 @@ test('while the wasm loads the canvas says so; then the note goes', async () => 
       r.continue();
     });
     await page.goto(session.base + '?seed=5', { waitUntil: 'domcontentloaded' });
-    await page.waitForFunction(() => document.getElementById('loading').textContent.startsWith('Loading'));
-    assert.strictEqual(await page.$eval('#loading', (e) => e.hidden), false);
+    // The page's text waits for the first frame only briefly: the note and
+    // the controls come into sight while the wasm is still on its way.
+    await page.waitForFunction(() => document.getElementById('loading').textContent.startsWith('Loading') &&
+                                     document.getElementById('loading').checkVisibility() &&
+                                     document.querySelector('#commands button').checkVisibility());
     assert.ok(await page.$eval('#commands button', (b) => b.disabled), 'a button works before the viewer');
     release();
     await page.waitForFunction(() => window.terrainPage.frames() > 0);
@@ -79,6 +86,36 @@ test('while the wasm loads the canvas says so; then the note goes', async () => 
     await session.close();
   }
 });
+
+// The wasm is compiled by boot.js as it streams in; without boot.js, or from
+// a host that gives it another type than application/wasm, the start module
+// compiles it from its bytes, and the page starts all the same.
+const DETOURS = [
+  ['without boot.js', { site: siteWithout('boot.js') }, null],
+  ['with the wasm served as application/octet-stream', {}, 'application/octet-stream'],
+];
+for (const [name, options, wasmType] of DETOURS) {
+  test(`the viewer starts ${name}, its text in sight`, async () => {
+    const session = await startBrowser(options);
+    try {
+      const page = await session.browser.newPage();
+      if (wasmType) {
+        await page.setRequestInterception(true);
+        const wasm = fs.readFileSync(path.join(SITE, 'terrain-viewer.wasm'));
+        page.on('request', (r) => (r.url().endsWith('/terrain-viewer.wasm')
+          ? r.respond({ status: 200, contentType: wasmType, body: wasm }) : r.continue()));
+      }
+      await page.goto(session.base + '?seed=5');
+      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      assert.strictEqual(await page.$eval('#failed', (e) => e.hidden), true);
+      assert.ok(await page.$eval('#commands button', (b) => !b.disabled && b.checkVisibility()));
+      assert.ok(await page.$eval('#top h1', (e) => e.checkVisibility()));
+    } finally {
+      await session.close();
+      if (options.site) fs.rmSync(options.site, { recursive: true, force: true });
+    }
+  });
+}
 
 test('dark mode styles the page around the canvas; the picture is the same', async () => {
   const session = await startBrowser();
