@@ -35,8 +35,12 @@ double gaussianRandom(float mean, float stdDev)
         if (!(s >= 1.0) && !(s - 0.000001 < 0.0))
             break;
     }
-    float f = static_cast<float>(std::sqrt((std::log(static_cast<double>(s)) * -2.0) / s));
-    return static_cast<double>(u) * f * stdDev + mean;
+    return static_cast<double>(u) * polarScale(s) * stdDev + mean;
+}
+
+float polarScale(float s)
+{
+    return static_cast<float>(std::sqrt((std::log(static_cast<double>(s)) * -2.0) / s));
 }
 
 double displace(float value, float stdDev)

@@ -63,6 +63,10 @@ int randomInt();
 // Normal deviate by the polar method; consumes an even number (>= 2) of draws.
 double gaussianRandom(float mean, float stdDev);
 
+// The polar method's scale sqrt(-2 ln s / s) for a point at squared radius s
+// in [1e-6, 1), in double precision, rounded to a float.
+float polarScale(float s);
+
 // value + a zero-mean deviate of the given spread, in double precision.
 double displace(float value, float stdDev);
 

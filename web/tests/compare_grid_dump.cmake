@@ -1,7 +1,10 @@
-# Runs the native and the wasm grid_dump and fails unless their outputs are
-# equal line for line. cmake -DNATIVE=exe -DWASM=grid_dump.js -DNODE=node -P.
-# 5 seeds x 6 levels x 4 H x 2 modes.
-set(EXPECTED_LINES 240)
+# Runs the native and the wasm build of a dump (grid_dump, deviate_dump) and
+# fails unless their outputs are equal line for line.
+# cmake -DNATIVE=exe -DWASM=grid_dump.js -DNODE=node [-DEXPECTED_LINES=n] -P.
+# grid_dump: 5 seeds x 6 levels x 4 H x 2 modes.
+if(NOT DEFINED EXPECTED_LINES)
+    set(EXPECTED_LINES 240)
+endif()
 
 if(NOT EXISTS "${WASM}")
     message(FATAL_ERROR "no ${WASM}: build it with emcmake cmake -S web -B build-web "
@@ -13,7 +16,7 @@ execute_process(COMMAND "${NATIVE}" OUTPUT_VARIABLE native RESULT_VARIABLE nativ
 execute_process(COMMAND "${NODE}" --no-experimental-fetch "${WASM}"
                 OUTPUT_VARIABLE wasm RESULT_VARIABLE wasm_rc)
 if(NOT native_rc EQUAL 0 OR NOT wasm_rc EQUAL 0)
-    message(FATAL_ERROR "grid_dump failed: native exit ${native_rc}, wasm exit ${wasm_rc}")
+    message(FATAL_ERROR "${WASM}: native exit ${native_rc}, wasm exit ${wasm_rc}")
 endif()
 
 string(REGEX MATCHALL "[^\n]+" native_lines "${native}")
@@ -37,6 +40,6 @@ foreach(i RANGE ${last})
     endif()
 endforeach()
 if(differing GREATER 0)
-    message(FATAL_ERROR "${differing} of ${EXPECTED_LINES} syntheses differ between wasm and native")
+    message(FATAL_ERROR "${differing} of ${EXPECTED_LINES} lines differ between wasm and native")
 endif()
-message(STATUS "${EXPECTED_LINES} syntheses equal in wasm and native")
+message(STATUS "${EXPECTED_LINES} lines equal in wasm and native")
