@@ -155,8 +155,9 @@ window.Module = {
   webglContext: () => context,
 };
 // The loader is index.html's next script: a failed one says so in its turn, after this one.
-document.querySelector('script[src="terrain-viewer.js"]').addEventListener('error', () => cannotStart('The viewer\'s loader, terrain-viewer.js, could not be loaded. ' +
-  'Reload the page; if it still fails, the site is missing that file: build it again with ./run.sh --web.'));
+document.querySelector('script[src="terrain-viewer.js"]').addEventListener('error', () => cannotStart(
+  'The viewer\'s loader, terrain-viewer.js, could not be loaded. Reload the page; if it still fails, ' +
+  'the site is missing that file: build it again with ./run.sh --web.'));
 // While the wasm compiles and before its loader runs: the context, at the
 // laid-out size.
 const context = makeContext(document.getElementById('canvas'), currentLayout().buffer);
