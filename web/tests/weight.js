@@ -112,8 +112,10 @@ async function firstVisitBytes(session) {
   }, { timeout: 30000, polling: 100 });
   await new Promise((r) => setTimeout(r, 1000));
   session.browser.off('targetcreated', watchWorker);
+  // The drawing buffer's side, for the bare page's canvas.
+  const side = await page.evaluate(() => document.getElementById('canvas').width);
   await closeContext(context);
-  return { bytes: bytes + workerBytes.bytes, requests: requests + workerBytes.requests };
+  return { bytes: bytes + workerBytes.bytes, requests: requests + workerBytes.requests, side };
 }
 
 async function main() {
@@ -153,11 +155,7 @@ async function main() {
     console.log(`target: a first visit sends at most ${FIRST_VISIT} x the site: ${ratio.toFixed(2)}, ${visitMet ? 'met' : 'MISSED'}`);
 
     // The bare page's canvas has the page's drawing-buffer side.
-    const probe = await session.browser.newPage();
-    await probe.goto(session.base);
-    await probe.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 30000 });
-    const side = await probe.evaluate(() => document.getElementById('canvas').width);
-    await probe.close();
+    const side = visit.side;
     const pageUrl = session.base;
     const bareUrl = `http://127.0.0.1:${bareServer.address().port}/?side=${side}`;
     console.log(`first frame: the page against a bare WebGL page (canvas ${side} x ${side}, clear, one triangle), ` +
