@@ -25,7 +25,6 @@ struct ExportTerrain {
 constexpr int EXPORT_MAX_KEYS = 20000;
 
 // Output sizes that hold every level (1..6); a writer given less returns -1.
-constexpr int EXPORT_SAMPLES_MAX = 65 * 65;
 constexpr int EXPORT_OBJ_CAPACITY = 1400000;
 constexpr int EXPORT_STL_TRIANGLES_MAX = 2 * 64 * 64 + 8 * 64 + 4 * 64;
 constexpr int EXPORT_STL_CAPACITY = 84 + 50 * EXPORT_STL_TRIANGLES_MAX;
@@ -124,24 +123,17 @@ void exportStem(char *out, int capacity, const ExportTerrain &t);
 void latticeRange(int level, float *lowest, float *highest);
 void latticeRangeOn(TerrainGrid g, int step, float *lowest, float *highest);
 
-// One row (0..side-1) of the lattice's samples, mapped as heightSamples maps them
-// from the lattice's range lowest..highest. Writes side samples.
+// One row (0..side-1) of the lattice's height samples, columns from x=-1:
+// round((z - lowest) / (highest - lowest) * 65535) in double, all 0 on flat
+// ground. Writes side samples; row 0 is y=+1.
 void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out);
-
-// The (2^L+1)^2 height samples, rows from y=+1, columns from x=-1: round((z - min) /
-// (max - min) * 65535) in double, all 0 on flat ground. Returns the count, or -1.
-int heightSamples(int level, std::uint16_t *out, int capacity);
 
 // The samples as little-endian 16-bit words (.r16). Returns bytes written, or -1.
 int writeR16(int level, unsigned char *out, int capacity);
 bool writeR16To(TerrainGrid g, int step, ExportSink *sink);
 
-// PNG scanlines before compression: per row a 0 filter byte then big-endian samples.
-int writePngScanlines(int level, unsigned char *out, int capacity);
-
 // The PNG's text chunks as "key\0value\0" pairs, in order: seed, rng, commands,
 // level, H, mode, colours, height-min, height-max, extent. Returns bytes, or -1.
-int writePngText(const ExportTerrain &t, char *out, int capacity);
 int writePngTextOn(const ExportTerrain &t, TerrainGrid g, int step, char *out, int capacity);
 
 // The .json sidecar of the .r16 (size, byte order, min, max, extent and the terrain). Bytes or -1.

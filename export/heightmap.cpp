@@ -66,21 +66,6 @@ void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highe
     }
 }
 
-int heightSamples(int level, std::uint16_t *out, int capacity)
-{
-    int s = latticeStep(level);
-    int side = GRID_MAX / s + 1;
-    if (side * side > capacity)
-        return -1;
-    float lo = 0, hi = 0;
-    latticeRange(level, &lo, &hi);
-    for (int row = 0; row < side; row++)
-        heightSampleRow(viewerGrid(), s, row, lo, hi, out + row * side);
-    return side * side;
-}
-
-static std::uint16_t samples[EXPORT_SAMPLES_MAX];
-
 bool writeR16To(TerrainGrid g, int step, ExportSink *sink)
 {
     // A row at a time: 4097 samples at most.
@@ -108,34 +93,11 @@ int writeR16(int level, unsigned char *out, int capacity)
     return sink.failed ? -1 : sink.at;
 }
 
-int writePngScanlines(int level, unsigned char *out, int capacity)
-{
-    int n = heightSamples(level, samples, EXPORT_SAMPLES_MAX);
-    int side = GRID_MAX / latticeStep(level) + 1;
-    if (side * (1 + 2 * side) > capacity)
-        return -1;
-    int at = 0;
-    for (int row = 0; row < side; row++) {
-        out[at++] = 0;  // filter type None
-        for (int col = 0; col < side; col++) {
-            std::uint16_t v = samples[row * side + col];
-            out[at++] = static_cast<unsigned char>(v >> 8);
-            out[at++] = static_cast<unsigned char>(v & 0xFF);
-        }
-    }
-    return n > 0 ? at : -1;
-}
-
 // One "key\0value\0" pair of the PNG text.
 static bool pair(char *out, int capacity, int *at, const char *key, const char *value)
 {
     return appendText(out, capacity, at, "%s", key) && appendText(out, capacity, at, "%c", 0) &&
         appendText(out, capacity, at, "%s", value) && appendText(out, capacity, at, "%c", 0);
-}
-
-int writePngText(const ExportTerrain &t, char *out, int capacity)
-{
-    return writePngTextOn(t, viewerGrid(), latticeStep(t.level), out, capacity);
 }
 
 int writePngTextOn(const ExportTerrain &t, TerrainGrid g, int step, char *out, int capacity)

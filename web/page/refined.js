@@ -19,8 +19,6 @@ const ui = {};
 let shownFor = '';     // the terrain and level the sizes are shown for
 let engaged = false;   // whether the group has been pointed at or focused: no worker before
 
-export const chosen = () => level;
-
 const MB = (n) => (n >= 1e6 ? (n / 1e6).toFixed(1) + ' MB' : (n / 1000).toFixed(1) + ' kB');
 
 function terrainOf(s) {
