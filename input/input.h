@@ -18,15 +18,6 @@ ViewerState afterMotion(ViewerState s, int x, int y);
 // The truncating remainder that keeps angles in -357..357.
 int wrapAngle(int degrees);
 
-// Changes level (1..6) and synthesizes, unless it is the level shown.
-void setLevel(int n);
-// Height-band colouring on or off; no synthesis.
-void toggleColored();
-// Mountain or landscape, with a fresh synthesis in the new mode.
-void toggleMountain();
-// H + delta, with a fresh synthesis, unless the step is refused.
-void adjustHValue(float delta);
-
 // The action of a character key, either case: '1'..'6', 'C', 'M', 'Q'.
 void runKey(unsigned char key);
 // The action of a special key: up arrow +0.2, down arrow -0.2 on H.

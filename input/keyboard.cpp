@@ -13,26 +13,23 @@ static void runCommand(char command)
         generateTerrain();
 }
 
-void setLevel(int n)
+// Changes level (1..6) and synthesizes, unless it is the level shown.
+static void setLevel(int n)
 {
     if (n >= 1 && n <= 6)
         runCommand(static_cast<char>('0' + n));
 }
 
-void toggleColored()
+// Height-band colouring on or off; no synthesis.
+static void toggleColored()
 {
     runCommand('c');
 }
 
-void toggleMountain()
+// Mountain or landscape, with a fresh synthesis in the new mode.
+static void toggleMountain()
 {
     runCommand('m');
-}
-
-void adjustHValue(float delta)
-{
-    if (stepHValue(&viewer, delta))
-        generateTerrain();
 }
 
 void runKey(unsigned char key)

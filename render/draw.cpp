@@ -19,7 +19,8 @@ static void triangle(Point3 p1, Point3 p2, Point3 p3)
     glEnd();
 }
 
-void drawQuad(Point3 a, Point3 b, Point3 c, Point3 d)
+// The cell A B C D as two lit triangles split along A-C, each with its normal.
+static void drawQuad(Point3 a, Point3 b, Point3 c, Point3 d)
 {
     triangle(a, b, c);
     triangle(c, d, a);

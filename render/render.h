@@ -14,9 +14,6 @@ void setCameraFrom(int azimuth, int elevation, int twist, float zoom);
 // setCameraFrom with the viewer's current camera fields.
 void setCamera();
 
-// The cell A B C D as two lit triangles split along A-C, each with its normal.
-void drawQuad(Point3 a, Point3 b, Point3 c, Point3 d);
-
 // Every cell of the level's lattice (level 1..6), coloured, and outlined in
 // grey when mountain is 0.
 void drawTerrainWith(int level, int colored, int mountain);

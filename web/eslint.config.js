@@ -27,7 +27,7 @@ module.exports = [
     languageOptions: {
       sourceType: 'script',
       globals: { ...globals.browser, mergeInto: 'readonly', LibraryManager: 'readonly', Module: 'readonly',
-                 UTF8ToString: 'readonly', HEAPF32: 'readonly', HEAPU8: 'readonly', GLctx: 'writable' },
+                 UTF8ToString: 'readonly', HEAPU8: 'readonly' },
     },
   },
   {

@@ -105,6 +105,19 @@ static void startXvfb(Session &s)
     s.display = ":" + number.substr(0, number.find('\n'));
 }
 
+static std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+static std::string readStderr(const Session &s)
+{
+    return readFile(s.dir + "/stderr");
+}
+
 void startSession(Session &s, const std::vector<std::string> &args, bool fixedClock)
 {
     ASSERT_TRUE(onPath("Xvfb")) << "Xvfb is not installed (Debian package xvfb); ./test.sh installs it";
@@ -301,22 +314,9 @@ bool waitForExit(Session &s)
     return false;
 }
 
-static std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string readStdout(const Session &s)
 {
     return readFile(s.dir + "/stdout");
-}
-
-std::string readStderr(const Session &s)
-{
-    return readFile(s.dir + "/stderr");
 }
 
 void windowSize(Session &s, int &width, int &height)

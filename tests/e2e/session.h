@@ -100,7 +100,6 @@ Image settle(Session &s, bool coloured = false);
 // Waits up to 20 s for the viewer to exit; returns whether it did.
 bool waitForExit(Session &s);
 std::string readStdout(const Session &s);
-std::string readStderr(const Session &s);
 
 // Window size through the X server.
 void windowSize(Session &s, int &width, int &height);

@@ -16,7 +16,8 @@ static float at(const FfMatrix &m, int r, int c)
     return ffAt(m, r, c);
 }
 
-FfMatrix ffMultiply(const FfMatrix &a, const FfMatrix &b)
+// a * b in single precision.
+static FfMatrix ffMultiply(const FfMatrix &a, const FfMatrix &b)
 {
     FfMatrix p;
     for (int i = 0; i < 4; i++) {

@@ -39,8 +39,6 @@ FfMatrix ffTranslate(const FfMatrix &m, double x, double y, double z);
 FfMatrix ffRotate(const FfMatrix &m, double angle, double x, double y, double z);
 // m * the perspective of gluPerspective (fovy degrees, aspect, near, far > 0).
 FfMatrix ffPerspective(const FfMatrix &m, double fovy, double aspect, double zNear, double zFar);
-// a * b in single precision.
-FfMatrix ffMultiply(const FfMatrix &a, const FfMatrix &b);
 // out = m * v, a column 4-vector, in single precision.
 void ffTransform(const FfMatrix &m, const float v[4], float out[4]);
 // Element at row r, column c.
