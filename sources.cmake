@@ -3,8 +3,8 @@
 # build's native tests (web/tests/) all read. Paths are from the project's
 # root; terrain_sources() gives them from another folder.
 set(TERRAIN_SOURCES terrain/grid.cpp terrain/random.cpp terrain/generator.cpp terrain/mountain.cpp)
-set(VIEWER_SOURCES app/viewer.cpp)
-set(SHADING_SOURCES render/facet.cpp)
+set(VIEWER_STATE_SOURCES app/viewer.cpp)
+set(RENDER_FACET_SOURCES render/facet.cpp)
 set(COMMANDS_SOURCES input/commands.cpp)
 set(RENDER_SOURCES render/camera.cpp render/draw.cpp)
 set(INPUT_SOURCES input/mouse.cpp input/keyboard.cpp)
