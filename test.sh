@@ -17,8 +17,9 @@ stage_deps() {
         (cd $v && npm ci --no-audit --no-fund)
     fi
 }
-# The C++ as .clang-format lays it out, and ESLint clean on the page, the
-# server and the browser tests (tools/style.sh --fix rewrites what it finds).
+# The C++ as .clang-format lays it out; ESLint, shellcheck and flake8 clean on
+# every JS, shell and Python file; every text file as .editorconfig says
+# (tools/style.sh --fix rewrites the C++ and JS).
 stage_style() {
     tools/style.sh
 }
