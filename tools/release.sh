@@ -38,7 +38,7 @@ tools/deps.sh cmake make tar gzip
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 # The site, in a build folder of its own made afresh.
-build=build-release-web
+build="build-release-web"
 rm -rf "$build"
 mkdir -p "$build"
 log=$build/build.log
@@ -67,5 +67,6 @@ cp "$deb" dist/
 (cd dist && sha256sum "$name.tar.gz" "$(basename "$deb")" >SHA256SUMS)
 
 echo "release: $version from commit $(git rev-parse --short HEAD), in $root/dist/:" >&2
+# shellcheck disable=SC2012  # ls for the sizes of the three files named here, whose names are plain
 (cd dist && ls -l "$name.tar.gz" "$(basename "$deb")" SHA256SUMS | awk '{ printf "  %-40s %9d bytes\n", $9, $5 }') >&2
 echo "release: the site's files: tar -xzf dist/$name.tar.gz, then serve or upload $name/ as it is" >&2

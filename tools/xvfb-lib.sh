@@ -1,6 +1,7 @@
 # Shell helpers for driving the viewer on a private Xvfb: sourced by run.sh,
 # the gallery script and the GL tests' wrapper. Every wait has a limit and
 # says what it waited for.
+# shellcheck shell=bash
 
 # start_xvfb: starts Xvfb on a free display (-displayfd picks one, so many can
 # run side by side); sets XVFB_PID and DISPLAY.
@@ -23,7 +24,8 @@ start_xvfb() {
         rm -f "$fd_file"
         return 1
     fi
-    export DISPLAY=":$(head -n1 "$fd_file")"
+    DISPLAY=":$(head -n1 "$fd_file")"
+    export DISPLAY
     rm -f "$fd_file"
 }
 
