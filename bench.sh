@@ -33,17 +33,18 @@ status=0
 counter() { grep -E "$2.*_median" "$3" | sed -E "s/.*$1=([0-9.]+).*/\1/"; }
 for mode in 0 1; do
     r=$(counter vs_floor "level:6/mountain:$mode/" "$out/synthesis.txt")
-    awk -v r="$r" 'BEGIN { exit !(r <= 1.5) }' && verdict=met || { verdict=MISSED; status=1; }
+    if awk -v r="$r" 'BEGIN { exit !(r <= 1.5) }'; then verdict=met; else verdict=MISSED; status=1; fi
     echo "target: level-6 synthesis (mountain $mode) at most 1.5 x its floor: $r, $verdict"
 done
 worst=$(grep -E '_median' "$out/draw.txt" | sed -E 's/.*vs_bare=([0-9.]+).*/\1/' | sort -g | tail -n1)
-awk -v r="$worst" 'BEGIN { exit !(r <= 1.1) }' && verdict=met || { verdict=MISSED; status=1; }
+if awk -v r="$worst" 'BEGIN { exit !(r <= 1.1) }'; then verdict=met; else verdict=MISSED; status=1; fi
 echo "target: drawTerrain at most 1.1 x the bare loop at every level and mode: worst $worst, $verdict"
 
 echo "== terrain-export --refine: time and peak memory (medians of 3), and the PNG against zlib alone"
 exporter=build-bench/export/terrain-export
 # median of three runs of a command that prints "SECONDS [MORE]" on one line.
-median3() { for k in 1 2 3; do "$@"; done | sort -g | sed -n 2p; }
+median3() { for _ in 1 2 3; do "$@"; done | sort -g | sed -n 2p; }
+# shellcheck disable=SC2317  # reached through median3's "$@", which shellcheck cannot follow
 timed() { /usr/bin/time -f "%e %M" -o "$out/time.txt" "$exporter" --seed 5 --keys 6m "$@" >/dev/null 2>>"$out/refine-stderr.txt" && cat "$out/time.txt"; }
 for n in 10 12; do
     for fmt in png glb; do
@@ -55,7 +56,7 @@ done
 read -r png _ <<<"$(median3 timed --refine 12 --format png --output "$out/refine12.png")"
 read -r floor _ <<<"$(median3 build-bench/bench/zlib_floor "$out/refine12.r16" "$out/refine12.z")"
 r=$(awk -v a="$png" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')
-awk -v r="$r" 'BEGIN { exit !(r <= 2.0) }' && verdict=met || { verdict=MISSED; status=1; }
+if awk -v r="$r" 'BEGIN { exit !(r <= 2.0) }'; then verdict=met; else verdict=MISSED; status=1; fi
 echo "target: --refine 12 --format png (synthesis included, $png s) at most 2 x zlib alone on its samples ($floor s): $r, $verdict"
 rm -f "$out"/refine1[02].*
 
