@@ -82,7 +82,7 @@ class Files(unittest.TestCase):
                 samples, lo, hi = expected_samples(rows)
                 side = 2 ** level + 1
                 self.assertEqual(len(rows), side)
-                path = lambda ext: os.path.join(folder, stem + ext)
+                def path(ext): return os.path.join(folder, stem + ext)
 
                 # PNG: 16-bit grey without alpha, by its header and by Pillow's decoding.
                 with open(path(".png"), "rb") as f:
@@ -120,7 +120,7 @@ class Files(unittest.TestCase):
                 # OBJ: every lattice vertex as x, height, -y, float for float.
                 with open(path(".obj")) as f:
                     obj = f.read().splitlines()
-                vertices = [tuple(float(v) for v in l.split()[1:]) for l in obj if l.startswith("v ")]
+                vertices = [tuple(float(v) for v in line.split()[1:]) for line in obj if line.startswith("v ")]
                 self.assertEqual(len(vertices), side * side)
                 for k, (x, y, z) in enumerate(vertices):
                     i, j = divmod(k, side)
@@ -129,7 +129,7 @@ class Files(unittest.TestCase):
                     self.assertEqual(z, -(1 - i * 2 / (side - 1)))
                 self.assertEqual(("mtllib %s.mtl" % stem) in obj, bool(coloured))
                 faces = 2 * (side - 1) ** 2
-                self.assertEqual(sum(l.startswith("f ") for l in obj), faces)
+                self.assertEqual(sum(line.startswith("f ") for line in obj), faces)
 
                 # assimp loads both meshes with the expected faces.
                 for ext, count in ((".obj", faces), (".stl", faces + 12 * (side - 1))):

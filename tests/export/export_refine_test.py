@@ -88,7 +88,7 @@ def samples_of(heights, lo, hi):
 def smooth_normal(grid, side, i, j):
     """The normal terrain-export gives shared vertex (i, j): central differences, +Y up."""
     last = side - 1
-    at = lambda r, c: grid[r * side + c]   # (x, height, -y)
+    def at(r, c): return grid[r * side + c]   # (x, height, -y)
     left, right = at(i, j - 1 if j > 0 else j), at(i, j + 1 if j < last else j)
     up, down = at(i - 1 if i > 0 else i, j), at(i + 1 if i < last else i, j)
     dzdx = (right[1] - left[1]) / (right[0] - left[0])
@@ -101,7 +101,8 @@ def smooth_normal(grid, side, i, j):
 REFINED = [
     (["--seed", "7", "--keys", "6m"], ["--keys", "7", "6m"], 7, True),
     (["--seed", "42", "--keys", "3mc"], ["--keys", "42", "3mc"], 8, True),
-    (["--link", "?seed=5&rng=17&level=4&h=0.20000003&mountain=0&colours=1"], ["--rng", "17", "4", "0.20000003", "0"], 8, True),
+    (["--link", "?seed=5&rng=17&level=4&h=0.20000003&mountain=0&colours=1"],
+     ["--rng", "17", "4", "0.20000003", "0"], 8, True),
     (["--seed", "0", "--keys", "m1dddd"], ["--keys", "0", "m1dddd"], 7, True),
     (["--seed", "9", "--keys", "5c"], ["--keys", "9", "5c"], 7, False),
 ]
@@ -118,7 +119,7 @@ class Refined(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr, "")  # no mesh this small is called large
                 side, coarse = 2 ** n + 1, 2 ** level + 1
-                path = lambda ext: os.path.join(folder, "t" + ext)
+                def path(ext): return os.path.join(folder, "t" + ext)
 
                 with open(path(".png"), "rb") as f:
                     self.assertEqual(struct.unpack(">IIBB", f.read(26)[16:26]), (side, side, 16, 0))
@@ -149,7 +150,8 @@ class Refined(unittest.TestCase):
                     mismatched = [(r, c) for r in range(coarse) for c in range(coarse)
                                   if heights[r * every * side + c * every] != rows[r][c]]
                     self.assertEqual(mismatched, [])
-                    coarse_samples = [pixels[r * every * side + c * every] for r in range(coarse) for c in range(coarse)]
+                    coarse_samples = [pixels[r * every * side + c * every]
+                                      for r in range(coarse) for c in range(coarse)]
                     self.assertEqual(coarse_samples, samples_of([z for row in rows for z in row], lo, hi))
                 else:
                     # Shaped at level N: the coarse vertices keep the cone but not the viewer's errors.
@@ -256,7 +258,8 @@ class RefineRefusals(unittest.TestCase):
             with self.subTest(link=link), tempfile.TemporaryDirectory() as folder:
                 result = run(["--link", link, "--output", os.path.join(folder, "x")], folder)
                 self.assertEqual(result.returncode, 2, result.stderr)
-                self.assertIn("the link does not carry refine: finer sizes are made by terrain-export --refine N", result.stderr)
+                self.assertIn("the link does not carry refine: finer sizes are made by terrain-export --refine N",
+                              result.stderr)
                 self.assertEqual(os.listdir(folder), [])
         with tempfile.TemporaryDirectory() as folder:
             result = run(good + ["--refine", "8", "--stats"], folder)
