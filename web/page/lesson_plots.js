@@ -5,7 +5,7 @@ import { el } from './dom.js';
 import { sig, structureRule, spectrumRule } from './lesson_tables.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
-export const BAND_COLOURS = { brown: 'rgb(153, 128, 77)', green: 'rgb(26, 204, 26)', white: 'rgb(255, 255, 255)' };
+const BAND_COLOURS = { brown: 'rgb(153, 128, 77)', green: 'rgb(26, 204, 26)', white: 'rgb(255, 255, 255)' };
 
 function svgEl(tag, attrs = {}, text) {
   const e = document.createElementNS(SVG, tag);
@@ -37,7 +37,7 @@ function plotLabel(x, y, anchor, text, upright = false) {
 }
 
 // Height for a plot `width` px wide: a little flatter than square.
-export function plotHeight(width) { return Math.round(Math.max(190, Math.min(300, width * 0.68))); }
+function plotHeight(width) { return Math.round(Math.max(190, Math.min(300, width * 0.68))); }
 
 // Ticks at 1, 2 and 5 times the powers of ten within [lo, hi]; where those
 // are too many for the height, the powers of ten alone, then every other one.
@@ -55,7 +55,7 @@ function logTicks(lo, hi) {
 }
 
 // A number as a tick label: powers of ten below 0.001 as 1e−5.
-export function tickText(v) {
+function tickText(v) {
   if (v !== 0 && Math.abs(v) < 0.001) return v.toExponential().replace('-', '−').replace('e+', 'e');
   return String(v);
 }
@@ -84,7 +84,7 @@ function legend(items) {
 // Measured points, the fitted line through them and the rule's line, on
 // log-log axes `width` px wide, into box. o: { points: [{x, y}], fit, rule
 // (functions of x), title, xLabel, yLabel, xTicks, legend: [fit text, rule text] }.
-export function logLogPlot(box, width, o) {
+function logLogPlot(box, width, o) {
   const W = Math.max(240, Math.floor(width)), H = plotHeight(W), L = 62, R = 14, T = 12, B = 44;
   const xs = o.points.map((p) => p.x);
   const x0 = Math.min(...xs), x1 = Math.max(...xs);
@@ -138,14 +138,14 @@ export function logLogPlot(box, width, o) {
 
 // The band of heights [a, b) when bins never straddle 0.5 or 1.7 (they are
 // edges): brown below 0.5, white from 1.7, green between.
-export function bandOf(a, b, marks) {
+function bandOf(a, b, marks) {
   if (b <= marks[0]) return 'brown';
   if (a >= marks[1]) return 'white';
   return 'green';
 }
 
 // Bars of counts over edges, each in its colour band, `width` px wide.
-export function histogramPlot(box, width, o) {
+function histogramPlot(box, width, o) {
   const W = Math.max(240, Math.floor(width)), H = plotHeight(W), L = 48, R = 14, T = 40, B = 44;
   const { edges, counts, marks } = o;
   const lo = edges[0], hi = edges[edges.length - 1];
