@@ -42,8 +42,6 @@ function write(dir, out) {
   return links.length;
 }
 
-module.exports = { importsOf, graphOf };
-
 if (require.main === module) {
   if (process.argv.length !== 4) {
     process.stderr.write('usage: node preload.js PAGE_DIR OUT_HTML\n');
