@@ -120,8 +120,8 @@ export function buildCompare(v, panel) {
     'on H, so the same hills come out rougher (small H) or smoother (large H). Choose one to show it.'));
   ui.grid = el('div', { class: 'compare-grid', id: 'lesson-compare-grid' });
   ui.note = el('p', { class: 'hint', id: 'lesson-compare-note' },
-    'From a chosen panel, u and d (H up, H down) synthesize anew from the stream, as the desktop viewer does: ' +
-    'other hills.');
+    'From a chosen panel, ↑ and ↓ (Smoother, Rougher) synthesize anew from the stream, as the desktop viewer ' +
+    'does: other hills. The slider above keeps these.');
   ui.link = el('a', { id: 'lesson-compare-link', href: '' }, 'Link to the same terrain at H 0.2 to 1.8');
   const linkLine = el('p');
   linkLine.append(ui.link);
