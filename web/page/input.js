@@ -20,14 +20,14 @@ const MASK = { 0: 1, 1: 4, 2: 2 };
 // a summary, a panel, the canvas), since a click leaves the focus on what it
 // pressed; except in what takes typing (a text or number field, a text area,
 // a list box, editable text), in the quit question, and for the arrows on the
-// H slider (or a radio button), which move it. Enter and Space stay the focused control's: no
+// H slider, which move it. Enter and Space stay the focused control's: no
 // command uses them.
 function keyIsViewers(target, key) {
   if (!target || !target.closest) return true;
   if (target.closest('dialog, textarea, select, [contenteditable]:not([contenteditable="false"])')) return false;
   if (target.tagName !== 'INPUT') return true;
-  if (target.type === 'range' || target.type === 'radio') return !(key in SPECIAL);
-  return ['button', 'submit', 'reset', 'checkbox', 'image'].includes(target.type);
+  if (target.type === 'range') return !(key in SPECIAL);
+  return ['button', 'submit', 'reset', 'checkbox', 'radio', 'image'].includes(target.type);
 }
 
 // A key with Ctrl, Alt or Meta is never a command: it stays the browser's.

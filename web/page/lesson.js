@@ -356,14 +356,16 @@ function refresh(s) {
 // never moves the buttons below them.
 function reserveDetail() {
   if (!open || !stats) return;
-  ui.detail.style.minHeight = '';
-  let most = 0;
-  for (let k = 0; k < stepCount(); k++) {
-    ui.detail.textContent = stepDetail(k);
-    most = Math.max(most, ui.detail.getBoundingClientRect().height);
+  for (const [e, text] of [[ui.label, stepLabel], [ui.detail, stepDetail]]) {
+    e.style.minHeight = '';
+    let most = 0;
+    for (let k = 0; k < stepCount(); k++) {
+      e.textContent = text(k);
+      most = Math.max(most, e.getBoundingClientRect().height);
+    }
+    e.textContent = text(step);
+    e.style.minHeight = most + 'px';
   }
-  ui.detail.textContent = stepDetail(step);
-  ui.detail.style.minHeight = most + 'px';
 }
 
 // A new terrain while the panel is open: its steps, shown from its last. While
@@ -431,7 +433,7 @@ export function init(v) {
   // A link with compare=1 opens on the comparison, scrolled into view.
   if (new URLSearchParams(location.search).get('compare') === '1' && !stopped) {
     setCompareOpen(true);
-    document.getElementById('lesson-compare').scrollIntoView({ block: 'nearest' });
+    document.getElementById('lesson-compare-grid').scrollIntoView({ block: 'nearest' });
   }
   viewer.onStop(() => {
     stopped = true;

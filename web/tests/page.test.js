@@ -121,12 +121,11 @@ test('the page takes the command keys, either case, and leaves every other key t
   const byKey = (k) => taken.filter(([key]) => key === k).map(([, t]) => t);
   for (const k of others) assert.deepStrictEqual(byKey(k), [false], `${k} was kept from the browser`);
   for (const k of ['3', 'C', 'M', 'ArrowUp', 'ArrowDown']) assert.ok(byKey(k).every((t) => t), `${k} not taken`);
-  // With the focus in a field or on a link, even a command key is theirs.
+  // With the focus in a field, even a command key is its own (links pass
+  // them on: experiment.test.js).
   await page.evaluate(() => { window.taken = []; });
   await page.focus('#download-width');
   for (const k of ['5', 'ArrowDown', 'c']) await page.keyboard.press(k);
-  await page.focus('#link');
-  await page.keyboard.press('ArrowDown');
   assert.deepStrictEqual([(await state(page)).level, (await state(page)).h, (await state(page)).coloured],
                          [3, s.h, 1]);
   assert.deepStrictEqual((await page.evaluate(() => window.taken)).filter(([, t]) => t), [], 'a field lost a key');
