@@ -345,10 +345,10 @@ function refresh(s) {
   statsText = viewer.lessonStats();
   stats = JSON.parse(statsText);
   steps = viewer.lessonStepCount();
-  statsAt = performance.now();
   fillSteps(ui.stepBody, stats, stepCount());
   drawPlots();
   reserveDetail();
+  statsAt = performance.now();   // from the end of the update: its own time never counts as rest
   return true;
 }
 

@@ -230,17 +230,20 @@ test('after every kind of control the viewer has its keys; in a typing field the
     const s = await state(page);
     await page.keyboard.press('c');
     await settle(page);
-    const y = await page.evaluate(() => scrollY);
+    // Taken from the browser, which would scroll the page by it.
+    await page.evaluate(() => {
+      window.addEventListener('keydown', (e) => { window.kept = !e.defaultPrevented; }, { once: true });
+    });
     await page.keyboard.press('ArrowDown');
     await settle(page);
-    const scrolled = await page.evaluate(() => scrollY) - y;
+    const kept = await page.evaluate(() => window.kept);
     await page.keyboard.press('5');
     await settle(page);
     const t = await state(page);
     // On the slider the arrows are its own: a hundredth down, the same hills.
     const h = selector === '#h-slider' ? Math.fround(Math.round(s.h * 100 - 1) / 100) : Math.fround(s.h + Math.fround(-0.2));
-    const want = { coloured: 1 - s.coloured, level: 5, h, scrolled: 0 };
-    const got = { coloured: t.coloured, level: t.level, h: t.h, scrolled };
+    const want = { coloured: 1 - s.coloured, level: 5, h, kept: selector === '#h-slider' };
+    const got = { coloured: t.coloured, level: t.level, h: t.h, kept };
     if (JSON.stringify(got) !== JSON.stringify(want)) faults.push(`${what} (${focused}): ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
     // Back to a state where H can step down again.
     await page.focus('#canvas');
