@@ -55,8 +55,8 @@ function stepDetail(k) {
     `they end with rms ${round(sh.rms)} from the cone.`;
 }
 
-// The step's own numbers in a line, shown over the canvas's corner: on
-// screen whenever the canvas is, whatever the page's scroll.
+// The step's own numbers in a line under its buttons, as its words stand
+// above them: with Forward at either edge of the window, one is on screen.
 function stepNumbers(k) {
   if (k === 0) return 'Start: 4 corners at height 0';
   if (k <= stats.level) {
@@ -257,9 +257,7 @@ function build(section) {
     'Play is off: this system asks for reduced motion. Step with Forward and Back.');
   ui.label = el('p', { id: 'lesson-step', 'aria-live': 'polite' });
   ui.detail = el('p', { id: 'lesson-detail' });
-  ui.numbers = el('p', { id: 'lesson-numbers', 'aria-hidden': 'true' });
-  ui.numbers.hidden = true;
-  document.getElementById('stage').append(ui.numbers);
+  ui.numbers = el('p', { id: 'lesson-numbers', class: 'hint', 'aria-hidden': 'true' });
   const compare = buildCompare(viewer, { readStats, drawCurrent,
                                          showTerrain: () => { pause(); if (open) go(lastStep()); } });
   ui.compareToggle = compare.toggle;
@@ -310,8 +308,8 @@ function build(section) {
   ui.histogramBody = histogram.body;
   ui.histogramCaption = histogram.cap;
 
-  // The step's words and numbers above its buttons: with Forward on screen, they are too.
-  body.append(ui.label, ui.detail, group, ui.motion, views, steps.t, rough, hurst, figures,
+  // The step's words above its buttons and its numbers below them.
+  body.append(ui.label, ui.detail, group, ui.numbers, ui.motion, views, steps.t, rough, hurst, figures,
               ui.slope, ui.spectrumText, ui.mountainNote, ui.dimension, structure.t, spectrum.t, heights,
               ui.histogramFigure, histogram.t);
   section.append(body);
@@ -363,7 +361,7 @@ function reserveDetail() {
       e.textContent = text(k);
       most = Math.max(most, e.getBoundingClientRect().height);
     }
-    e.textContent = text(step);
+    e.textContent = text(Math.min(step, lastStep()));   // the old terrain's step may be past the new one's last
     e.style.minHeight = most + 'px';
   }
 }
@@ -393,7 +391,6 @@ function enter() {
   ui.toggle.textContent = 'Hide how it was made';
   ui.toggle.setAttribute('aria-expanded', 'true');
   ui.body.hidden = false;
-  ui.numbers.hidden = false;
   document.body.classList.add('lesson-open');
   drawPlots();   // at the width the open panel has
   go(0);
@@ -406,7 +403,6 @@ function leave() {
   ui.toggle.textContent = 'Show how it was made';
   ui.toggle.setAttribute('aria-expanded', 'false');
   ui.body.hidden = true;
-  ui.numbers.hidden = true;
   document.body.classList.remove('lesson-open');
   viewer.setDisplay(null);
   viewer.redraw();
@@ -430,8 +426,9 @@ export function init(v) {
     const w = ui.structureFigure.clientWidth;
     if (w !== plotWidthNow) { plotWidthNow = w; drawPlots(); reserveDetail(); }
   });
-  // A link with compare=1 opens on the comparison, scrolled into view.
+  // A link with compare=1 opens the lesson on the comparison, scrolled into view.
   if (new URLSearchParams(location.search).get('compare') === '1' && !stopped) {
+    enter();
     setCompareOpen(true);
     document.getElementById('lesson-compare-grid').scrollIntoView({ block: 'nearest' });
   }

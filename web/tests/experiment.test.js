@@ -221,7 +221,10 @@ test('after every kind of control the viewer has its keys; in a typing field the
   await page.click('#lesson-compare-toggle');
   await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
   const faults = [];
+  const ready = () => page.waitForFunction(() => document.getElementById('lesson-compare').hidden ||
+                                           document.getElementById('lesson-compare').dataset.ready === 'true');
   for (const [what, how, selector] of CONTROLS) {
+    await ready();   // the panels, drawn anew after the last keys
     await page.$eval(selector, (e) => e.scrollIntoView({ block: 'center' }));
     if (how === 'click') await page.click(selector);
     else await page.focus(selector);
@@ -302,25 +305,26 @@ test('with Forward in view, at the bottom edge or the top, the step\'s numbers a
         scrollBy(0, at === 'bottom' ? f.top - innerHeight + 2 : f.bottom - pinned - 2);
       }, edge);
       await settle(page);
-      const numbers = await rect(page, '#lesson-numbers');
-      const text = await page.$eval('#lesson-numbers', (e) => e.textContent);
       const forward = await rect(page, '#lesson-forward');
       const canvas = await rect(page, '#canvas');
       const where = `${vname(v)}, Forward at the ${edge} (${forward.top.toFixed(0)}..${forward.bottom.toFixed(0)})`;
-      if (forward.bottom < 0 || forward.top >= v.height) faults.push(`${where}: Forward off screen, scrollY ${await page.evaluate(() => `${scrollY} of ${document.documentElement.scrollHeight}`)}`);
-      if (!onScreen(numbers, v)) faults.push(`${where}: the numbers at ${JSON.stringify(numbers)}`);
-      for (const part of [`${stats.count} offsets`, `spread ${Number(stats.spread.toPrecision(3))}`,
-                          `rms ${Number(stats.rms.toPrecision(3))}`]) {
-        if (!text.includes(part)) faults.push(`${where}: "${text}" lacks ${part}`);
+      if (forward.bottom < 0 || forward.top >= v.height) faults.push(`${where}: Forward off screen`);
+      // The step's words above the buttons or its line below them: wholly in
+      // the window, not under the pinned canvas, with the pass's numbers.
+      const seen = await page.evaluate((viewport) => ['lesson-detail', 'lesson-numbers'].filter((id) => {
+        const e = document.getElementById(id);
+        const r = e.getBoundingClientRect();
+        const pinned = document.body.classList.contains('wide') ? 0 : document.getElementById('stage').getBoundingClientRect().bottom;
+        const top = document.elementFromPoint(r.left + 2, r.top + 2);
+        const bottom = document.elementFromPoint(r.left + 2, r.bottom - 2);
+        return r.top >= pinned && r.bottom <= viewport.height && e.contains(top) && e.contains(bottom);
+      }).map((id) => document.getElementById(id).textContent), v);
+      const numbers = [new RegExp(`\\b${stats.count}\\b`), `spread ${Number(stats.spread.toPrecision(3))}`,
+                       `rms ${Number(stats.rms.toPrecision(3))}`];
+      if (!seen.some((text) => numbers.every((n) => (typeof n === 'string' ? text.includes(n) : n.test(text))))) {
+        faults.push(`${where}: the step's numbers are not on screen (${JSON.stringify(seen)})`);
       }
       if (shownShare(canvas, v) < 0.8) faults.push(`${where}: ${(shownShare(canvas, v) * 100).toFixed(0)} % of the canvas`);
-      // On the canvas's corner, and drawn over it: nothing covers the numbers.
-      const seen = await page.evaluate(() => {
-        const r = document.getElementById('lesson-numbers').getBoundingClientRect();
-        const e = document.elementFromPoint(r.left + 2, r.top + r.height / 2);
-        return e && e.id;
-      });
-      if (seen !== 'lesson-numbers' && seen !== 'canvas') faults.push(`${where}: the numbers are under ${seen}`);
     }
     await page.close();
   }
