@@ -2,8 +2,9 @@
 # Measures synthesis against its random-number floor, drawing against a bare
 # immediate-mode loop on Mesa, the real viewer's key and drag latency,
 # terrain-export's refined PNG against zlib alone and its OBJ against its r16,
-# the page's frame against a bare WebGL loop, and its first frame against a
-# bare WebGL page's, and checks the ratio targets. Exit status is non-zero if one is missed.
+# the page's frame against a bare WebGL loop, an H slider event against that
+# frame, and its first frame against a bare WebGL page's, and checks the
+# ratio targets. Exit status is non-zero if one is missed.
 # Takes about 8 minutes (BENCH_REPETITIONS, default 7, sets most of it).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -85,6 +86,8 @@ done
 echo "== the browser's level-6 frame vs a bare WebGL loop in headless chromium, 600 and 1170 pixels a side (medians of runs)"
 web/build.sh --driver
 node web/tests/bench.js || status=1
+echo "== the H slider: one input event (synthesis, listeners, frame) against the page's level-6 frame (medians of runs)"
+node web/tests/slider-bench.js || status=1
 echo "== the page's weight (raw, gzipped), a first visit's bytes, and its first frame against a bare WebGL page's in headless chromium"
 node web/tests/weight.js || status=1
 exit $status

@@ -79,7 +79,7 @@ struct LinkRequest {
     int shortForm;                  // 1: the stream's state and the settings; 0: keys replayed from the start
     std::uint32_t rng;              // short form: the stream's state before the terrain's synthesis
     int level;                      // short form: 1..6
-    float h;                        // short form: one of the floats the arrow keys reach from 0.6
+    float h;                        // short form: nearest a decimal 0.2..1.8 of two decimals, or a key-reached float
     int mountain, coloured;         // short form: 0 or 1
     const char *keys;               // long form: command letters 1-6 c m u d, at most EXPORT_MAX_KEYS; "" if none
     int hasView;                    // 1 when view=AZ,EL,TW,ZOOM was given

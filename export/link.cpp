@@ -85,30 +85,26 @@ static bool wholeText(const char *s, bool sign, long long least, long long most,
     return readWhole(&s, sign, least, most, value) && *s == 0;
 }
 
-// H as "D" or "D.DDDDDDDDD" (1 to 9 decimals): the double nearest the decimal,
-// then the float nearest that, as a browser's Math.fround(Number(text)) gives.
+// H as its shortest text (formatH's): a decimal from 0.2 to 1.8 with at most
+// two decimals ("0.7", "0.73"), read as the float nearest it, or one of the
+// floats the arrow keys reach ("0.20000003"). "0.70", "1.0" and ".7" are not
+// shortest text and are refused.
 static bool hText(const char *s, float *h)
 {
-    if (*s < '0' || *s > '9')
+    if (*s < '0' || *s > '9' || (s[1] != '.' && s[1] != 0))
         return false;
-    long long mantissa = *s++ - '0';
-    double scale = 1.0;
-    if (*s == '.') {
-        s++;
-        int decimals = 0;
-        for (; *s >= '0' && *s <= '9'; s++, decimals++) {
-            if (decimals == 9)
-                return false;
-            mantissa = mantissa * 10 + (*s - '0');
-            scale *= 10.0;
-        }
-        if (decimals == 0)
-            return false;
-    }
-    if (*s != 0)
+    const char *end = s;
+    float v = decimalToFloat(s, &end);
+    char shortest[DECIMAL_TEXT_MAX];
+    formatH(shortest, sizeof shortest, v);
+    if (*end != 0 || std::strcmp(shortest, s) != 0)
         return false;
-    // Both exact in double, so the one division rounds the decimal correctly.
-    *h = static_cast<float>(static_cast<double>(mantissa) / scale);
+    // Shortest text of a decimal with two decimals at most: "D", "D.D" or "D.DD".
+    std::size_t length = std::strlen(s);
+    int hundredths = (s[0] - '0') * 100 + (length > 2 ? (s[2] - '0') * 10 : 0) + (length > 3 ? s[3] - '0' : 0);
+    if (!(length <= 4 && hundredths >= 20 && hundredths <= 180) && !hReachable(v))
+        return false;
+    *h = v;
     return true;
 }
 
@@ -248,10 +244,10 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
     if (!wholeText(values[LEVEL], false, 1, 6, &v))
         return exportFail(error, capacity, "the link's level \"%.40s\" is not 1 to 6", values[LEVEL]);
     r->level = static_cast<int>(v);
-    if (!hText(values[HVALUE], &r->h) || !hReachable(r->h))
+    if (!hText(values[HVALUE], &r->h))
         return exportFail(error, capacity,
-                          "the link's h \"%.40s\" is not an H the arrow keys reach from 0.6 "
-                          "(0.2, 0.4, ... 1.8)",
+                          "the link's h \"%.40s\" is not an H from 0.2 to 1.8 in its shortest text with at most "
+                          "two decimals (0.7, 0.73), nor one the arrow keys reach (0.20000003, ... 1.8000002)",
                           values[HVALUE]);
     if (!wholeText(values[MOUNTAIN], false, 0, 1, &v))
         return exportFail(error, capacity, "the link's mountain \"%.40s\" is not 0 or 1", values[MOUNTAIN]);

@@ -61,6 +61,8 @@ CASES = [
     # The H that the down arrow reaches, written as the page writes it; no view.
     (["--link", "https://a.example/?seed=5&rng=17&level=4&h=0.20000003&mountain=1&colours=0"],
      ["--rng", "17", "4", "0.20000003", "1"], 5, ""),
+    # An H between the keys' steps, as the page's slider writes it: the float nearest 0.73.
+    (["--link", "?seed=8&rng=99&level=5&h=0.73&mountain=1&colours=1"], ["--rng", "99", "5", "0.73", "1"], 8, ""),
 ]
 
 

@@ -15,6 +15,7 @@
 
 #include "app/viewer.h"
 #include "export/export.h"
+#include "input/commands.h"
 #include "input/input.h"
 #include "render/render.h"
 #include "terrain/terrain.h"
@@ -133,6 +134,37 @@ TEST(ExportLinks, ParsedFieldsAndTheirDefaults)
     EXPECT_EQ(parseLink("", &r, error, sizeof error), 1);
 }
 
+TEST(ExportLinks, EveryHWithTwoDecimalsOpensAndPrintsBack)
+{
+    // 0.2 to 1.8 by hundredths, each as its shortest text: "0.2", "0.73", "1".
+    for (int hundredths = 20; hundredths <= 180; hundredths++) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%d.%02d", hundredths / 100, hundredths % 100);
+        for (char *end = text + std::strlen(text) - 1; *end == '0' || *end == '.'; end--) {
+            bool point = *end == '.';
+            *end = 0;
+            if (point)
+                break;
+        }
+        std::string link = std::string("?seed=1&rng=2&level=3&h=") + text + "&mountain=1&colours=0";
+        LinkRequest r;
+        char error[256] = "";
+        ASSERT_EQ(parseLink(link.c_str(), &r, error, sizeof error), 0) << link << ": " << error;
+        EXPECT_EQ(r.h, std::strtof(text, nullptr)) << text;
+        char out[256];
+        ASSERT_GT(formatLink(out, sizeof out, r), 0);
+        EXPECT_NE(std::strstr(out, (std::string("&h=") + text + "&").c_str()), nullptr) << out;
+    }
+    // The floats the keys reach, in full, open as themselves.
+    for (const char *h : {"0.20000003", "0.40000004", "1.4000001", "1.6000001", "1.8000002"}) {
+        LinkRequest r;
+        char error[256] = "";
+        std::string link = std::string("?seed=1&rng=2&level=3&h=") + h + "&mountain=1&colours=0";
+        ASSERT_EQ(parseLink(link.c_str(), &r, error, sizeof error), 0) << link << ": " << error;
+        EXPECT_TRUE(hReachable(r.h)) << h;
+    }
+}
+
 TEST(ExportLinks, BadLinksAreRefusedWithAReason)
 {
     const char *bad[] = {
@@ -163,8 +195,13 @@ TEST(ExportLinks, BadLinksAreRefusedWithAReason)
         "?seed=01",
         "?seed=1%00",
         "?seed=1&rng=2&level=03&h=0.6&mountain=1&colours=0",
-        "?seed=1&rng=2&level=3&h=0.2&mountain=1&colours=0",
-        "?seed=1&rng=2&level=3&h=0.7&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.70&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=1.0&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.19&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=1.81&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.725&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.2000001&mountain=1&colours=0",
+        "?seed=1&rng=2&level=3&h=0.60000002&mountain=1&colours=0",
         "?seed=1&rng=2&level=3&h=.6&mountain=1&colours=0",
         "?seed=1&rng=2&level=3&h=6e-1&mountain=1&colours=0",
         "?seed=1&rng=2&level=3&h=0.6&mountain=01&colours=0",

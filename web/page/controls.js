@@ -35,6 +35,13 @@ export function stepCamera(viewer, name) {
 
 const H_STEP = 0.2;   // the arrow keys' step of H
 
+// H as the page shows it: to hundredths, the second decimal only where it
+// is not 0 ("0.6", "1.0", "0.73"); every H a link or the slider gives is one.
+export function hText(h) {
+  const t = h.toFixed(2);
+  return t.endsWith('0') ? t.slice(0, -1) : t;
+}
+
 // The buttons' state for the viewer's state s.
 function showState(viewer, s) {
   for (const b of document.querySelectorAll('#commands button[data-key]')) {
@@ -48,7 +55,7 @@ function showState(viewer, s) {
   for (const m of document.querySelectorAll('#commands .mode')) {
     m.classList.toggle('on', Number(m.dataset.mountain) === s.mountain);
   }
-  document.getElementById('h-now').textContent = 'H ' + s.h.toFixed(1);
+  document.getElementById('h-now').textContent = 'H ' + hText(s.h);
   for (const b of document.querySelectorAll('#commands button[data-special]')) {
     const refused = !viewer.hStepAccepted(s.h, b.dataset.special === '101' ? H_STEP : -H_STEP);
     b.setAttribute('aria-disabled', String(refused));

@@ -16,20 +16,23 @@ const SPECIAL = { ArrowUp: 101, ArrowDown: 103 };
 // GLUT button -> its MouseEvent.buttons bit.
 const MASK = { 0: 1, 1: 4, 2: 2 };
 
-// Keys go to the viewer while the focus is on the page itself, the canvas or
-// one of the page's own command and camera buttons (whose Enter and Space
-// stay theirs: no command uses them); never on a field, a link or another
-// control, which keep their keys.
-function focusIsFree(target) {
-  if (!target || target === document.body || target === document.documentElement) return true;
-  if (target.id === 'canvas') return true;
-  if (target.matches('#commands button, #camera button')) return true;
-  return !target.closest('button, a, input, select, textarea, summary, dialog, [contenteditable], [tabindex]');
+// Keys go to the viewer wherever the focus is (a button of any kind, a link,
+// a summary, a panel, the canvas), since a click leaves the focus on what it
+// pressed; except in what takes typing (a text or number field, a text area,
+// a list box, editable text), in the quit question, and for the arrows on the
+// H slider, which move it. Enter and Space stay the focused control's: no
+// command uses them.
+function keyIsViewers(target, key) {
+  if (!target || !target.closest) return true;
+  if (target.closest('dialog, textarea, select, [contenteditable]:not([contenteditable="false"])')) return false;
+  if (target.tagName !== 'INPUT') return true;
+  if (target.type === 'range') return !(key in SPECIAL);
+  return ['button', 'submit', 'reset', 'checkbox', 'radio', 'image'].includes(target.type);
 }
 
 // A key with Ctrl, Alt or Meta is never a command: it stays the browser's.
 function onKeyDown(s, e) {
-  if (e.ctrlKey || e.metaKey || e.altKey || !focusIsFree(e.target)) return;
+  if (e.ctrlKey || e.metaKey || e.altKey || !keyIsViewers(e.target, e.key)) return;
   if (e.key in KEYS) {
     e.preventDefault();
     s.viewer.key(KEYS[e.key]);

@@ -8,7 +8,7 @@ const MIN_SIDE = 280;   // CSS px
 const PANEL_MIN = 320;         // CSS px the controls need beside the canvas
 
 // The layout for a viewport of width x height CSS px, with `header` px of
-// heading above the canvas when the controls go below it.
+// heading above the canvas and H slider below it when the controls go below.
 function layoutFor(width, height, header) {
   const besideSide = Math.min(width - PANEL_MIN - 3 * MARGIN, height - 2 * MARGIN);
   if (width > height && besideSide >= MIN_SIDE) return { wide: true, side: Math.floor(besideSide) };
@@ -34,7 +34,8 @@ function apply() {
   let l = layoutFor(width, height, 0);
   if (!l.wide) {
     document.body.classList.remove('wide');
-    l = layoutFor(width, height, top.getBoundingClientRect().height);
+    const slider = document.getElementById('slider-block').getBoundingClientRect().height;
+    l = layoutFor(width, height, top.getBoundingClientRect().height + MARGIN + slider);
   }
   document.body.classList.toggle('wide', l.wide);
   root.style.setProperty('--side', l.side + 'px');

@@ -5,10 +5,10 @@ import { el } from './dom.js';
 import { drawStructurePlot, drawSpectrumPlot, drawHistogramPlot } from './lesson_plots.js';
 import { sig, stepsTable, structureTable, spectrumTable, histogramTable, fillSteps, markStep, fillStructure,
          fillSpectrum, fillHistogram } from './lesson_tables.js';
-import { buildCompare, setOpen as setCompareOpen, isOpen as compareOpen, compareChanged,
-         stopCompare } from './lesson_compare.js';
+import { buildCompare, setOpen as setCompareOpen, compareChanged, stopCompare } from './lesson_compare.js';
 
 const PLAY_EVERY_MS = 1000;
+const STATS_EVERY_MS = 100;   // while the H slider moves, the stats follow at most this often
 
 let viewer = null;
 let stats = null;        // the parsed JSON of the terrain shown
@@ -18,6 +18,8 @@ let step = 0;
 let open = false;
 let timer = 0;
 let stopped = false;
+let statsAt = -Infinity;   // performance.now() of the last stats read
+let statsTimer = 0;
 const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 const ui = {};
 
@@ -53,11 +55,24 @@ function stepDetail(k) {
     `they end with rms ${round(sh.rms)} from the cone.`;
 }
 
+// The step's own numbers in a line under its buttons, as its words stand
+// above them: with Forward at either edge of the window, one is on screen.
+function stepNumbers(k) {
+  if (k === 0) return 'Start: 4 corners at height 0';
+  if (k <= stats.level) {
+    const p = stats.passes[k - 1];
+    return `Pass ${k}: ${p.count} offsets · spread ${round(p.spread)} · rms ${round(p.rms)}`;
+  }
+  const sh = stats.shaping;
+  return `Cone: ${sh.count} offsets · spread ${sh.spread.replace(' x ', ' × ')} · rms ${round(sh.rms)}`;
+}
+
 // ---- the step shown ----
 
 function showStep() {
   ui.label.textContent = stepLabel(step);
   ui.detail.textContent = stepDetail(step);
+  ui.numbers.textContent = stepNumbers(step);
   markStep(ui.stepBody, step);
   const focused = document.activeElement;
   const atStart = step === 0, atEnd = step === lastStep();
@@ -88,6 +103,11 @@ function chooseDisplay() {
 
 // The picture of the step shown, drawn at once (after the comparison borrowed the canvas).
 function drawCurrent() {
+  if (!open) {
+    viewer.setDisplay(null);
+    viewer.draw();
+    return;
+  }
   chooseDisplay();
   if (step === lastStep()) viewer.draw();
   else viewer.lessonDraw();
@@ -237,17 +257,24 @@ function build(section) {
     'Play is off: this system asks for reduced motion. Step with Forward and Back.');
   ui.label = el('p', { id: 'lesson-step', 'aria-live': 'polite' });
   ui.detail = el('p', { id: 'lesson-detail' });
+  ui.numbers = el('p', { id: 'lesson-numbers', class: 'hint', 'aria-hidden': 'true' });
   const compare = buildCompare(viewer, { readStats, drawCurrent,
-                                         showTerrain: () => { pause(); go(lastStep()); } });
+                                         showTerrain: () => { pause(); if (open) go(lastStep()); } });
   ui.compareToggle = compare.toggle;
+  // The comparison sits with the H slider, on the first screen.
+  const toggleLine = el('p', { class: 'actions' });
+  toggleLine.append(compare.toggle);
+  document.getElementById('experiment-compare').replaceChildren(toggleLine, compare.section);
   const views = el('p', { class: 'actions' });
   ui.download = button('Download statistics (JSON)');
   ui.download.id = 'lesson-download';
-  views.append(compare.toggle, ui.download);
+  views.append(ui.download);
   const steps = stepsTable();
   ui.stepBody = steps.body;
 
   const rough = el('h3', { id: 'lesson-roughness' }, 'Roughness against H');
+  const hurst = el('p', { id: 'lesson-hurst' }, 'This H is twice the Hurst exponent that most texts use ' +
+    '(Hurst = H/2), so here S(r) ∝ r^H and the surface\'s fractal dimension is D = 3 − H/2.');
   const figures = el('div', { class: 'lesson-figures' });
   ui.structureFigure = el('div', { class: 'lesson-figure' });
   ui.structurePlot = el('div', { id: 'lesson-structure-plot', class: 'lesson-plot-box' });
@@ -281,7 +308,8 @@ function build(section) {
   ui.histogramBody = histogram.body;
   ui.histogramCaption = histogram.cap;
 
-  body.append(group, ui.motion, ui.label, ui.detail, views, compare.section, steps.t, rough, figures,
+  // The step's words above its buttons and its numbers below them.
+  body.append(ui.label, ui.detail, group, ui.numbers, ui.motion, views, steps.t, rough, hurst, figures,
               ui.slope, ui.spectrumText, ui.mountainNote, ui.dimension, structure.t, spectrum.t, heights,
               ui.histogramFigure, histogram.t);
   section.append(body);
@@ -294,8 +322,9 @@ function build(section) {
   ui.last.addEventListener('click', () => { pause(); go(lastStep()); });
   ui.play.addEventListener('click', () => (timer ? (pause(), showStep()) : play()));
   ui.download.addEventListener('click', downloadStats);
-  // The viewer's own m key: a new synthesis, as the desktop makes one.
-  ui.landscape.addEventListener('click', () => viewer.key(109));
+  // The same stream state as a landscape, as its short link with mountain=0
+  // opens it: the lattice before the cone's pull, not new hills.
+  ui.landscape.addEventListener('click', () => viewer.restore({ ...viewer.state(), mountain: 0 }));
 }
 
 function motionChanged() {
@@ -316,7 +345,43 @@ function refresh(s) {
   steps = viewer.lessonStepCount();
   fillSteps(ui.stepBody, stats, stepCount());
   drawPlots();
+  reserveDetail();
+  statsAt = performance.now();   // from the end of the update: its own time never counts as rest
   return true;
+}
+
+// The step's words take the height of the longest step's, so that stepping
+// never moves the buttons below them.
+function reserveDetail() {
+  if (!open || !stats) return;
+  for (const [e, text] of [[ui.label, stepLabel], [ui.detail, stepDetail]]) {
+    e.style.minHeight = '';
+    let most = 0;
+    for (let k = 0; k < stepCount(); k++) {
+      e.textContent = text(k);
+      most = Math.max(most, e.getBoundingClientRect().height);
+    }
+    e.textContent = text(Math.min(step, lastStep()));   // the old terrain's step may be past the new one's last
+    e.style.minHeight = most + 'px';
+  }
+}
+
+// A new terrain while the panel is open: its steps, shown from its last. While
+// the H slider moves, at most every STATS_EVERY_MS; at once when it stops.
+function follow(now) {
+  clearTimeout(statsTimer);
+  statsTimer = 0;
+  if (!open || stopped) return;
+  const moving = document.getElementById('h-slider').dataset.moving === 'true';
+  const wait = statsAt + STATS_EVERY_MS - performance.now();
+  if (moving && !now && wait > 0) {
+    statsTimer = setTimeout(() => follow(true), wait);
+    return;
+  }
+  if (refresh(viewer.state())) {
+    pause();
+    go(lastStep());
+  }
 }
 
 function enter() {
@@ -329,6 +394,7 @@ function enter() {
   document.body.classList.add('lesson-open');
   drawPlots();   // at the width the open panel has
   go(0);
+  reserveDetail();
 }
 
 function leave() {
@@ -338,7 +404,6 @@ function leave() {
   ui.toggle.setAttribute('aria-expanded', 'false');
   ui.body.hidden = true;
   document.body.classList.remove('lesson-open');
-  if (compareOpen()) setCompareOpen(false);
   viewer.setDisplay(null);
   viewer.redraw();
 }
@@ -349,29 +414,28 @@ export function init(v) {
   motionChanged();
   reducedMotion.addEventListener('change', motionChanged);
   viewer.onChange((s) => {
-    if (!open || stopped) return;
-    // A new terrain while the panel is open: its steps, shown from its last.
-    if (refresh(s)) {
-      pause();
-      go(lastStep());
-    }
+    if (stopped) return;
+    if (open && keyOf(s) !== terrainKey) follow(false);
     compareChanged();
   });
+  document.getElementById('h-slider').addEventListener('change', () => follow(true));
   let plotWidthNow = 0;
   window.addEventListener('resize', () => {
+    compareChanged();
     if (!open || !stats) return;
     const w = ui.structureFigure.clientWidth;
-    if (w !== plotWidthNow) { plotWidthNow = w; drawPlots(); }
-    compareChanged();
+    if (w !== plotWidthNow) { plotWidthNow = w; drawPlots(); reserveDetail(); }
   });
-  // A link with compare=1 opens the lesson on the comparison.
+  // A link with compare=1 opens the lesson on the comparison, scrolled into view.
   if (new URLSearchParams(location.search).get('compare') === '1' && !stopped) {
     enter();
     setCompareOpen(true);
+    document.getElementById('lesson-compare-grid').scrollIntoView({ block: 'nearest' });
   }
   viewer.onStop(() => {
     stopped = true;
     pause();
+    clearTimeout(statsTimer);
     viewer.setDisplay(null);
     for (const b of [ui.toggle, ui.first, ui.back, ui.forward, ui.last, ui.play, ui.landscape]) b.disabled = true;
     stopCompare();

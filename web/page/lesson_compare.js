@@ -30,7 +30,8 @@ function panelHs(current) {
   return hs.sort((a, b) => a - b);
 }
 
-const hText = (h) => Number(h.toPrecision(2)).toString();
+// To hundredths, as the slider sets H: 0.2, 1, 1.35.
+const hText = (h) => Number(h.toFixed(2)).toString();
 
 // The canvas as it is now, copied into a 2-D canvas (as the page's own reading does).
 function snapshot() {
@@ -115,13 +116,13 @@ export function buildCompare(v, panel) {
                              'aria-controls': 'lesson-compare' }, 'Compare H');
   const section = el('div', { id: 'lesson-compare', role: 'region', 'aria-labelledby': 'lesson-compare-title' });
   section.hidden = true;
-  section.append(el('h3', { id: 'lesson-compare-title' }, 'The same terrain at other H'));
+  section.append(el('h2', { id: 'lesson-compare-title' }, 'The same terrain at other H'));
   section.append(el('p', {}, 'The same random numbers at each H: the stream\'s Gaussian deviates do not depend ' +
     'on H, so the same hills come out rougher (small H) or smoother (large H). Choose one to show it.'));
   ui.grid = el('div', { class: 'compare-grid', id: 'lesson-compare-grid' });
   ui.note = el('p', { class: 'hint', id: 'lesson-compare-note' },
-    'From a chosen panel, u and d (H up, H down) synthesize anew from the stream, as the desktop viewer does: ' +
-    'other hills.');
+    'From a chosen panel, ↑ and ↓ (Smoother, Rougher) synthesize anew from the stream, as the desktop viewer ' +
+    'does: other hills. The slider above keeps these.');
   ui.link = el('a', { id: 'lesson-compare-link', href: '' }, 'Link to the same terrain at H 0.2 to 1.8');
   const linkLine = el('p');
   linkLine.append(ui.link);

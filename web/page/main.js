@@ -14,7 +14,7 @@ import { startReadout } from './readout.js';
 // Features beside the viewer, not needed for its first frame: loaded after
 // it, each exports init(viewer). The offline copy comes last, when the page
 // is idle, so that it finds the others in the browser's cache.
-const FEATURES = ['./lesson.js', './download.js'];
+const FEATURES = ['./experiment.js', './lesson.js', './download.js'];
 const OFFLINE = './install.js';
 let featuresReady = false;
 

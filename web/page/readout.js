@@ -2,17 +2,19 @@
 // canvas's accessible name (kept current), and a polite announcement once a
 // change has settled, at most once a second while a drag goes on.
 
+import { hText } from './controls.js';
+
 const SETTLE_MS = 500;    // quiet time before a change is announced
 const AT_MOST_MS = 1000;  // announcements are at least this far apart
 
 function describe(s) {
-  return `level ${s.level} ${s.mountain ? 'mountain' : 'landscape'}, H ${s.h.toFixed(1)}, ` +
+  return `level ${s.level} ${s.mountain ? 'mountain' : 'landscape'}, H ${hText(s.h)}, ` +
     `${s.coloured ? 'height colours' : 'all green'}, seen from azimuth ${s.azimuth}°, ` +
     `elevation ${s.elevation}°, twist ${s.twist}°, zoom ${s.zoom.toFixed(1)}`;
 }
 
 function readoutText(s) {
-  return `level ${s.level} · H ${s.h.toFixed(1)} · ${s.mountain ? 'mountain' : 'landscape'} · ` +
+  return `level ${s.level} · H ${hText(s.h)} · ${s.mountain ? 'mountain' : 'landscape'} · ` +
     `colours ${s.coloured ? 'on' : 'off'} · seed ${s.seed} · azimuth ${s.azimuth}°, ` +
     `elevation ${s.elevation}°, twist ${s.twist}°, zoom ${s.zoom.toFixed(1)}`;
 }

@@ -120,7 +120,7 @@ for (const [seed, keys, viewport] of CASES) {
   });
 }
 
-test('choosing a panel sets that terrain as its link does; u from there synthesizes anew', { timeout: 120000 }, async () => {
+test('choosing a panel sets that terrain as its link does; ↑ from there synthesizes anew', { timeout: 120000 }, async () => {
   const page = await openPage(session, '?seed=5150', DESKTOP);
   for (const k of ['5', 'c']) await page.keyboard.press(k);
   await openComparison(page);
@@ -135,7 +135,7 @@ test('choosing a panel sets that terrain as its link does; u from there synthesi
   assert.strictEqual(differing(await canvasPixels(page), panel, 0), 0, 'the canvas is not the chosen panel');
   const now = await panels(page);
   assert.deepStrictEqual(now.filter((p) => p.current).map((p) => p.h), ['1.4000001']);
-  assert.match(await page.$eval('#lesson-compare-note', (e) => e.textContent), /u and d .* synthesize anew/);
+  assert.match(await page.$eval('#lesson-compare-note', (e) => e.textContent), /↑ and ↓ .* synthesize anew/);
   // By keyboard: Enter on a panel chooses it, and the focus stays on that H's panel as the panels are redrawn.
   await page.focus('.compare-panel[data-h="0.6"]');
   await page.keyboard.press('Enter');

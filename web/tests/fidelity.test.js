@@ -55,11 +55,11 @@ const SIZE_STEPS = [
 ];
 
 // A viewport whose canvas has a drawing buffer of n pixels at `ratio`: the
-// narrow layout (taller than wide) with room below for the heading, the
+// narrow layout (taller than wide) with room for the heading above and the H slider below, the
 // canvas's CSS side n / ratio between the page's 12 px margins.
 function viewportFor(n, ratio) {
   const width = n / ratio + 2 * 12;
-  return { width, height: 2 * width, deviceScaleFactor: ratio };
+  return { width, height: 2 * width + 100, deviceScaleFactor: ratio };
 }
 
 // The picture's extent as shares of the side: the box of pixels unlike the

@@ -340,19 +340,15 @@ test('"Download statistics (JSON)" saves what terrain-export --stats prints for 
   }
 });
 
-test('"Measure it as a landscape" presses the viewer\'s m: a new landscape, measured', { timeout: 60000 }, async () => {
+test('"Measure it as a landscape" measures the landscape of the same stream state, not m\'s new one', { timeout: 60000 }, async () => {
   const page = await openPage(session, '?seed=' + SEED);
   await page.keyboard.press('5');
   await openPanel(page);
-  const twin = await openPage(session, '?seed=' + SEED);
-  await twin.keyboard.press('5');
-  await twin.keyboard.press('m');
-  await page.bringToFront();
+  const before = await state(page);
   await click(page, '#lesson-landscape');
-  const [s, t] = [await state(page), await state(twin)];
-  assert.deepStrictEqual(s, t, 'the button is not the m key');
-  assert.strictEqual(s.mountain, 0);
+  const s = await state(page);
+  assert.deepStrictEqual(s, { ...before, mountain: 0 }, 'not the same stream state as a landscape');
   assert.strictEqual(await page.$eval('#lesson-mountain', (e) => e.hidden), true);
   assert.match(await label(page), /\(the terrain on screen\)$/);
-  for (const p of [page, twin]) await p.close();
+  await page.close();
 });

@@ -121,12 +121,11 @@ test('the page takes the command keys, either case, and leaves every other key t
   const byKey = (k) => taken.filter(([key]) => key === k).map(([, t]) => t);
   for (const k of others) assert.deepStrictEqual(byKey(k), [false], `${k} was kept from the browser`);
   for (const k of ['3', 'C', 'M', 'ArrowUp', 'ArrowDown']) assert.ok(byKey(k).every((t) => t), `${k} not taken`);
-  // With the focus in a field or on a link, even a command key is theirs.
+  // With the focus in a field, even a command key is its own (links pass
+  // them on: experiment.test.js).
   await page.evaluate(() => { window.taken = []; });
   await page.focus('#download-width');
   for (const k of ['5', 'ArrowDown', 'c']) await page.keyboard.press(k);
-  await page.focus('#link');
-  await page.keyboard.press('ArrowDown');
   assert.deepStrictEqual([(await state(page)).level, (await state(page)).h, (await state(page)).coloured],
                          [3, s.h, 1]);
   assert.deepStrictEqual((await page.evaluate(() => window.taken)).filter(([, t]) => t), [], 'a field lost a key');
@@ -433,7 +432,7 @@ test('bad link values get a message and none of them is acted on', async () => {
     ['&view=31,60,0,-11', /view "31,60,0,-11" is not/],
     ['&view=30,60,0,-5', /view "30,60,0,-5" is not/],
     ['&rng=5&level=7&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /level "7" is not 1 to 6/],
-    ['&rng=5&level=6&h=0.7&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /h "0.7" is not an H the arrow keys reach/],
+    ['&rng=5&level=6&h=0.70&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /h "0.70" is not an H from 0.2 to 1.8 in its shortest text/],
     ['&rng=x&level=6&h=0.6&mountain=2&colours=0&view=30,60,0,-11&pointer=0,0', /rng "x" is not a whole number/],
     ['&rng=5&level=6&h=0.6&mountain=1&colours=0&keys=6', /both rng and keys/],
     ['&level=6', /level, h, mountain, colours or pointer but no rng/],
