@@ -45,6 +45,19 @@ def expected_samples(rows):
     return [int((z - lo) / (hi - lo) * 65535 + 0.5) for z in flat], lo, hi
 
 
+def same_items(test, got, expected, what):
+    """got == expected item for item, or a failure at once naming the first
+    difference: unittest's own message diffs whole lists, in time that grows
+    with the square of their length (many minutes for a refined mesh)."""
+    got, expected = list(got), list(expected)
+    if got == expected:
+        return
+    wrong = [k for k, (a, b) in enumerate(zip(got, expected)) if a != b]
+    first = wrong[0] if wrong else min(len(got), len(expected))
+    test.fail("%s: %d items where %d were expected, %d differing; at %d: %r, expected %r" % (
+        what, len(got), len(expected), len(wrong), first, got[first:first + 3], expected[first:first + 3]))
+
+
 def run(args, cwd):
     return subprocess.run([EXPORT] + args, cwd=cwd, capture_output=True, text=True)
 
@@ -91,7 +104,7 @@ class Files(unittest.TestCase):
                 self.assertEqual((width, height, depth, colour), (side, side, 16, 0))
                 image = Image.open(path(".png"))
                 pixels = list(image.getdata())
-                self.assertEqual(pixels, samples)
+                same_items(self, pixels, samples, "PNG samples")
                 self.assertEqual(min(pixels), 0)
                 self.assertEqual(max(pixels), 65535)
                 text = image.text
@@ -107,7 +120,7 @@ class Files(unittest.TestCase):
                 # r16 and its sidecar: the same samples, little-endian.
                 with open(path(".r16"), "rb") as f:
                     words = list(struct.unpack("<%dH" % (side * side), f.read()))
-                self.assertEqual(words, pixels)
+                same_items(self, words, pixels, ".r16 words")
                 with open(path(".json")) as f:
                     sidecar = json.load(f)
                 self.assertEqual(sidecar["size"], side)

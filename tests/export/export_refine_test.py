@@ -14,7 +14,7 @@ import unittest
 
 from PIL import Image
 
-from export_cli_test import admesh, dump, f32, run, shortest
+from export_cli_test import admesh, dump, f32, run, same_items, shortest
 from glb_read import read_glb
 
 VALIDATE = os.environ["GLTF_VALIDATE"]
@@ -52,12 +52,16 @@ def agrees_with_three(test, three, doc, arrays):
     (primitive,) = doc["meshes"][0]["primitives"]
     attributes = primitive["attributes"]
     test.assertEqual(three["meshes"], 1)
-    test.assertEqual(three["position"], flat(arrays[attributes["POSITION"]]))
-    test.assertEqual(three["normal"], flat(arrays[attributes["NORMAL"]]))
+    same_items(test, three["position"], flat(arrays[attributes["POSITION"]]), "three.js positions")
+    same_items(test, three["normal"], flat(arrays[attributes["NORMAL"]]), "three.js normals")
     colours = arrays[attributes["COLOR_0"]] if "COLOR_0" in attributes else None
-    test.assertEqual(three["color"], flat(colours) if colours else None)
+    test.assertEqual(three["color"] is None, colours is None)
+    if colours:
+        same_items(test, three["color"], flat(colours), "three.js colours")
     test.assertEqual(three["vertexColors"], colours is not None)
-    test.assertEqual(three["index"], arrays[primitive["indices"]] if "indices" in primitive else None)
+    test.assertEqual(three["index"] is None, "indices" not in primitive)
+    if "indices" in primitive:
+        same_items(test, three["index"], arrays[primitive["indices"]], "three.js index")
     test.assertIs(three["doubleSided"], False)
     test.assertEqual(three["extras"], doc["asset"]["extras"])
 
@@ -128,7 +132,7 @@ class Refined(unittest.TestCase):
                 self.assertEqual(image.text["H"], shortest(f32(h)))
                 with open(path(".r16"), "rb") as f:
                     raw = f.read()
-                self.assertEqual(list(memoryview(raw).cast("H")), pixels)
+                same_items(self, memoryview(raw).cast("H"), pixels, ".r16 words")
                 with open(path(".json")) as f:
                     sidecar = json.load(f)
                 self.assertEqual((sidecar["size"], sidecar["level"], sidecar["refinedLevel"]), (side, level, n))
@@ -138,7 +142,7 @@ class Refined(unittest.TestCase):
                 vertices, normals, faces = read_obj(path(".obj"))
                 heights = [v[1] for v in vertices]
                 self.assertEqual((min(heights), max(heights)), (lo, hi))
-                self.assertEqual(pixels, samples_of(heights, lo, hi))
+                same_items(self, pixels, samples_of(heights, lo, hi), "PNG samples of the OBJ's heights")
                 every = 2 ** (n - level)
                 for r in range(coarse):
                     for c in range(coarse):
@@ -146,11 +150,10 @@ class Refined(unittest.TestCase):
                         self.assertEqual((x, -minus_y), (f32(-1 + 2 * c / (coarse - 1)), f32(1 - 2 * r / (coarse - 1))))
                 if landscape:
                     # The coarse vertices are the viewer's level-L heights, bit for bit.
-                    mismatched = [(r, c) for r in range(coarse) for c in range(coarse)
-                                  if heights[r * every * side + c * every] != rows[r][c]]
-                    self.assertEqual(mismatched, [])
+                    same_items(self, [heights[r * every * side + c * every] for r in range(coarse) for c in range(coarse)],
+                               [z for row in rows for z in row], "coarse heights against the viewer's")
                     coarse_samples = [pixels[r * every * side + c * every] for r in range(coarse) for c in range(coarse)]
-                    self.assertEqual(coarse_samples, samples_of([z for row in rows for z in row], lo, hi))
+                    same_items(self, coarse_samples, samples_of([z for row in rows for z in row], lo, hi), "coarse samples")
                 else:
                     # Shaped at level N: the coarse vertices keep the cone but not the viewer's errors.
                     differ = sum(heights[r * every * side + c * every] != rows[r][c]
@@ -164,16 +167,15 @@ class Refined(unittest.TestCase):
                 (primitive,) = doc["meshes"][0]["primitives"]
                 attributes = primitive["attributes"]
                 positions = arrays[attributes["POSITION"]]
-                self.assertEqual(positions, vertices)
+                same_items(self, positions, vertices, ".glb positions against the OBJ's vertices")
                 indices = arrays[primitive["indices"]]
                 self.assertEqual(doc["accessors"][primitive["indices"]]["componentType"], 5125)
-                self.assertEqual(indices, [k for f in faces for k in f[0]])
-                wrong = [k for k in range(side * side)
-                         if arrays[attributes["NORMAL"]][k] != smooth_normal(positions, side, *divmod(k, side))]
-                self.assertEqual(wrong, [])
+                same_items(self, indices, [k for f in faces for k in f[0]], ".glb indices against the OBJ's faces")
+                same_items(self, arrays[attributes["NORMAL"]],
+                           [smooth_normal(positions, side, *divmod(k, side)) for k in range(side * side)], "smooth normals")
                 self.assertEqual("COLOR_0" in attributes, bool(coloured))
                 if coloured:
-                    self.assertEqual(arrays[attributes["COLOR_0"]], [BAND_RGB[band(z)] for z in heights])
+                    same_items(self, arrays[attributes["COLOR_0"]], [BAND_RGB[band(z)] for z in heights], ".glb colours by height")
                 extras = doc["asset"]["extras"]
                 self.assertEqual((extras["level"], extras["refinedLevel"], extras["mode"]),
                                  (level, n, "landscape" if landscape else "mountain"))
@@ -221,11 +223,11 @@ class Gltf(unittest.TestCase):
                     self.assertNotIn("indices", primitive)
                     attributes = primitive["attributes"]
                     # Triangle t's three vertices are the OBJ face's, with the OBJ face's (the viewer's) normal.
-                    self.assertEqual(arrays[attributes["POSITION"]], [vertices[v] for f in faces for v in f[0]])
-                    self.assertEqual(arrays[attributes["NORMAL"]], [normals[m] for f in faces for m in f[1]])
+                    same_items(self, arrays[attributes["POSITION"]], [vertices[v] for f in faces for v in f[0]], ".glb positions against the OBJ's faces")
+                    same_items(self, arrays[attributes["NORMAL"]], [normals[m] for f in faces for m in f[1]], ".glb normals against the OBJ's")
                     self.assertEqual("COLOR_0" in attributes, coloured)
                     if coloured:
-                        self.assertEqual(arrays[attributes["COLOR_0"]], [BAND_RGB[f[2]] for f in faces for _ in f[0]])
+                        same_items(self, arrays[attributes["COLOR_0"]], [BAND_RGB[f[2]] for f in faces for _ in f[0]], ".glb colours against the OBJ's materials")
                     else:
                         factor = doc["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"]
                         self.assertEqual([f32(c) for c in factor[:3]], list(BAND_RGB["green"]))
