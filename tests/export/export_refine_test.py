@@ -19,8 +19,19 @@ from glb_read import read_glb
 
 VALIDATE = os.environ["GLTF_VALIDATE"]
 THREE_READ = os.path.join(os.path.dirname(VALIDATE), "three_read.mjs")
+THREE_RENDER = os.path.join(os.path.dirname(VALIDATE), "three_render.mjs")
+# The viewer's colours, sRGB as it draws them, and as 8-bit pixels (GL rounds to nearest).
 BANDS = {"brown": (0.6, 0.5, 0.3), "green": (0.1, 0.8, 0.1), "white": (1.0, 1.0, 1.0)}
-BAND_RGB = {k: tuple(f32(c) for c in v) for k, v in BANDS.items()}
+SHOWN = {k: tuple(int(f32(c) * 255 + 0.5) for c in v) for k, v in BANDS.items()}
+
+
+def linear(c):
+    """The sRGB transfer function undone: the linear light that glTF's colours hold."""
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+# COLOR_0 as stored: normalised unsigned shorts, RGBA, opaque.
+BAND_RGBA16 = {k: tuple(round(linear(f32(c)) * 65535) for c in v) + (65535,) for k, v in BANDS.items()}
 
 
 def band(z):
@@ -150,10 +161,11 @@ class Refined(unittest.TestCase):
                         self.assertEqual((x, -minus_y), (f32(-1 + 2 * c / (coarse - 1)), f32(1 - 2 * r / (coarse - 1))))
                 if landscape:
                     # The coarse vertices are the viewer's level-L heights, bit for bit.
-                    same_items(self, [heights[r * every * side + c * every] for r in range(coarse) for c in range(coarse)],
-                               [z for row in rows for z in row], "coarse heights against the viewer's")
-                    coarse_samples = [pixels[r * every * side + c * every] for r in range(coarse) for c in range(coarse)]
-                    same_items(self, coarse_samples, samples_of([z for row in rows for z in row], lo, hi), "coarse samples")
+                    at_coarse = [r * every * side + c * every for r in range(coarse) for c in range(coarse)]
+                    same_items(self, [heights[k] for k in at_coarse], [z for row in rows for z in row],
+                               "coarse heights against the viewer's")
+                    same_items(self, [pixels[k] for k in at_coarse], samples_of([z for row in rows for z in row], lo, hi),
+                               "coarse samples")
                 else:
                     # Shaped at level N: the coarse vertices keep the cone but not the viewer's errors.
                     differ = sum(heights[r * every * side + c * every] != rows[r][c]
@@ -172,10 +184,12 @@ class Refined(unittest.TestCase):
                 self.assertEqual(doc["accessors"][primitive["indices"]]["componentType"], 5125)
                 same_items(self, indices, [k for f in faces for k in f[0]], ".glb indices against the OBJ's faces")
                 same_items(self, arrays[attributes["NORMAL"]],
-                           [smooth_normal(positions, side, *divmod(k, side)) for k in range(side * side)], "smooth normals")
+                           [smooth_normal(positions, side, *divmod(k, side)) for k in range(side * side)],
+                           "smooth normals")
                 self.assertEqual("COLOR_0" in attributes, bool(coloured))
                 if coloured:
-                    same_items(self, arrays[attributes["COLOR_0"]], [BAND_RGB[band(z)] for z in heights], ".glb colours by height")
+                    same_items(self, arrays[attributes["COLOR_0"]], [BAND_RGBA16[band(z)] for z in heights],
+                               ".glb colours by height")
                 extras = doc["asset"]["extras"]
                 self.assertEqual((extras["level"], extras["refinedLevel"], extras["mode"]),
                                  (level, n, "landscape" if landscape else "mountain"))
@@ -223,14 +237,17 @@ class Gltf(unittest.TestCase):
                     self.assertNotIn("indices", primitive)
                     attributes = primitive["attributes"]
                     # Triangle t's three vertices are the OBJ face's, with the OBJ face's (the viewer's) normal.
-                    same_items(self, arrays[attributes["POSITION"]], [vertices[v] for f in faces for v in f[0]], ".glb positions against the OBJ's faces")
-                    same_items(self, arrays[attributes["NORMAL"]], [normals[m] for f in faces for m in f[1]], ".glb normals against the OBJ's")
+                    same_items(self, arrays[attributes["POSITION"]], [vertices[v] for f in faces for v in f[0]],
+                               ".glb positions against the OBJ's faces")
+                    same_items(self, arrays[attributes["NORMAL"]], [normals[m] for f in faces for m in f[1]],
+                               ".glb normals against the OBJ's")
                     self.assertEqual("COLOR_0" in attributes, coloured)
                     if coloured:
-                        same_items(self, arrays[attributes["COLOR_0"]], [BAND_RGB[f[2]] for f in faces for _ in f[0]], ".glb colours against the OBJ's materials")
+                        same_items(self, arrays[attributes["COLOR_0"]], [BAND_RGBA16[f[2]] for f in faces for _ in f[0]],
+                                   ".glb colours against the OBJ's materials")
                     else:
                         factor = doc["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"]
-                        self.assertEqual([f32(c) for c in factor[:3]], list(BAND_RGB["green"]))
+                        self.assertEqual([f32(c) for c in factor], [f32(linear(f32(c))) for c in BANDS["green"]] + [1])
                     self.assertEqual(doc["asset"]["version"], "2.0")
                     self.assertIn("terrain-export", doc["asset"]["generator"])
                     self.assertNotIn("refinedLevel", doc["asset"]["extras"])
@@ -241,6 +258,62 @@ class Gltf(unittest.TestCase):
                     paths.append(stem + ".glb")
             for verdict in validate(paths):
                 self.assertEqual((verdict["errors"], verdict["warnings"]), (0, 0), verdict)
+
+
+def rendered(paths):
+    """three.js's unlit picture of each file from above, as {(r, g, b): pixels}."""
+    out = subprocess.run(["node", THREE_RENDER] + paths, capture_output=True, text=True)
+    reads = [json.loads(line) for line in out.stdout.splitlines()]
+    assert len(reads) == len(paths), out.stdout[-2000:] + out.stderr
+    return [{tuple(int(c) for c in k.split(",")): n for k, n in r["colours"].items()} for r in reads]
+
+
+def off_by(rgb, band):
+    return max(abs(a - b) for a, b in zip(rgb, SHOWN[band]))
+
+
+# (how the CLI names it, --refine or None)
+SHOWN_CASES = [
+    (["--seed", "7", "--keys", "6c"], None),
+    (["--seed", "42", "--keys", "6"], None),
+    (["--seed", "4294967295", "--keys", "3mddc"], None),
+    (["--seed", "42", "--keys", "3mc"], 8),
+]
+
+
+class Colours(unittest.TestCase):
+    def test_a_browser_shows_the_viewers_colours(self):
+        """The .glb, and the OBJ as assimp reads its Kd (converted to glTF by assimp), drawn unlit by
+        three.js: each band's pixels are the viewer's colour within 2 levels in 255."""
+        with tempfile.TemporaryDirectory() as folder:
+            cases = []
+            for k, (args, refine) in enumerate(SHOWN_CASES):
+                stem = os.path.join(folder, "c%d" % k)
+                more = ["--refine", str(refine)] if refine else []
+                for fmt in ("obj", "glb"):
+                    result = run(args + more + ["--format", fmt, "--output", stem + "." + fmt], folder)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                faces = read_obj(stem + ".obj")[2]
+                share = {b: sum(f[2] == b for f in faces) / len(faces) for b in {f[2] or "green" for f in faces}}
+                cases.append((args, refine, share, stem + ".glb"))
+                if os.path.exists(stem + ".mtl"):   # without colours an OBJ names no colour at all
+                    converted = subprocess.run(["assimp", "export", stem + ".obj", stem + "-assimp.glb", "-fglb2"],
+                                               capture_output=True, text=True)
+                    self.assertEqual(converted.returncode, 0, converted.stdout + converted.stderr)
+                    cases.append((args, None, share, stem + "-assimp.glb"))   # assimp keeps the OBJ's facets
+            for (args, refine, share, path), colours in zip(cases, rendered([c[3] for c in cases])):
+                with self.subTest(file=os.path.basename(path), args=args):
+                    total = sum(colours.values())
+                    near = {b: sum(n for rgb, n in colours.items() if off_by(rgb, b) <= 2) for b in SHOWN}
+                    far = sorted((n, rgb) for rgb, n in colours.items() if min(off_by(rgb, b) for b in SHOWN) > 2)
+                    seen = {b for b in share if share[b] >= (0.01 if refine else 0)}
+                    self.assertEqual({b for b in seen if near[b] == 0}, set(), (near, far[-5:]))
+                    if refine:
+                        # Shared vertices blend their colours across a band's edge.
+                        self.assertGreater(sum(near.values()), 0.8 * total, (near, far[-5:]))
+                    else:
+                        self.assertEqual(far, [])
+                        self.assertEqual({b for b in SHOWN if near[b]}, set(share))
 
 
 class RefineRefusals(unittest.TestCase):
