@@ -39,19 +39,10 @@ static Rgba16 colour16(Band band)
     return out;
 }
 
-int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacity)
-{
-    ExportSink sink = fixedSink(out, capacity);
-    writeObjTo(t, viewerGrid(), latticeStep(t.level), mtlName, &sink);
-    return sink.failed ? -1 : sink.at;
-}
-
 // " refined to level N" when the lattice is finer than the terrain's level, else "".
 static void refinedNote(const ExportTerrain &t, TerrainGrid g, int step, char *out, int capacity)
 {
-    int level = 0;
-    for (int cells = g.last / step; cells > 1; cells /= 2)
-        level++;
+    int level = latticeLevel(g, step);
     out[0] = 0;
     int at = 0;
     if (level != t.level)
@@ -160,19 +151,25 @@ static bool facet(ExportSink *sink, Vertex p1, Vertex p2, Vertex p3)
     return sinkBytes(sink, record, sizeof record);
 }
 
-int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned char *out, int capacity)
+// Facets of the solid: two a cell on the surface, per boundary cell edge two
+// on its wall and one in the base's fan.
+static long long stlFacets(TerrainGrid g, int step)
 {
-    ExportSink sink = fixedSink(out, capacity);
-    writeStlTo(t, viewerGrid(), latticeStep(t.level), widthMm, baseMm, &sink);
-    return sink.failed ? -1 : sink.at;
+    long long cells = g.last / step;
+    return 2 * cells * cells + 4 * cells * 3;
+}
+
+long long stlBytes(TerrainGrid g, int step)
+{
+    return 84 + 50 * stlFacets(g, step);
 }
 
 bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, double baseMm, ExportSink *sink)
 {
     const int last = g.last;
     int cells = last / s;
-    long long triangles = 2LL * cells * cells + 8LL * cells + 4LL * cells;
-    if ((!sink->drain && 84 + 50 * triangles > sink->capacity - sink->at) || !(widthMm > 0) || !(baseMm > 0)) {
+    long long triangles = stlFacets(g, s);
+    if ((!sink->drain && stlBytes(g, s) > sink->capacity - sink->at) || !(widthMm > 0) || !(baseMm > 0)) {
         sink->failed = true;
         return false;
     }
@@ -193,9 +190,7 @@ bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, do
 
     char hText[32], level[16];
     formatH(hText, sizeof hText, t.h);
-    int finest = 0;
-    for (int c = cells; c > 1; c /= 2)
-        finest++;
+    int finest = latticeLevel(g, s);
     int levelAt = 0;
     if (finest != t.level)
         appendText(level, sizeof level, &levelAt, "%d>%d", t.level, finest);
@@ -256,12 +251,9 @@ struct GlbLayout {
 
 static GlbLayout glbLayout(const ExportTerrain &t, TerrainGrid g, int s)
 {
-    int level = 0;
-    for (int cells = g.last / s; cells > 1; cells /= 2)
-        level++;
     long long cells = g.last / s, side = cells + 1;
     GlbLayout l = {};
-    l.flat = level == t.level;
+    l.flat = latticeLevel(g, s) == t.level;
     l.vertices = l.flat ? 6 * cells * cells : side * side;
     l.indices = l.flat ? 0 : 6 * cells * cells;
     l.vec3Bytes = 12 * l.vertices;
@@ -286,14 +278,11 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
             }
             first = false;
         }
-    int level = 0;
-    for (int cells = g.last / s; cells > 1; cells /= 2)
-        level++;
     char hText[32], refined[48] = "";
     formatH(hText, sizeof hText, t.h);
     int refinedAt = 0;
     if (!l.flat)
-        appendText(refined, sizeof refined, &refinedAt, "\"refinedLevel\":%d,", level);
+        appendText(refined, sizeof refined, &refinedAt, "\"refinedLevel\":%d,", latticeLevel(g, s));
     const Rgb base = bandColor(t.coloured ? BAND_WHITE : BAND_GREEN);
     const double baseR = linearOf(base.r), baseG = linearOf(base.g), baseB = linearOf(base.b);
     ExportSink sink = fixedSink(out, capacity);
@@ -311,8 +300,8 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
         "\"buffers\":[{\"byteLength\":%lld}],",
         static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
         t.mountain ? "mountain" : "landscape", t.coloured ? "true" : "false", t.commands,
-        t.coloured ? ",\"COLOR_0\":2" : "", l.flat ? "" : (t.coloured ? ",\"indices\":3" : ",\"indices\":2"),
-        baseR, baseG, baseB, l.binBytes);
+        t.coloured ? ",\"COLOR_0\":2" : "", l.flat ? "" : (t.coloured ? ",\"indices\":3" : ",\"indices\":2"), baseR,
+        baseG, baseB, l.binBytes);
     int views = t.coloured ? 3 : 2;
     sinkPrint(&sink, "\"bufferViews\":[");
     for (int k = 0; k < views; k++)
@@ -328,7 +317,8 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
               l.vertices, static_cast<double>(lo[0]), static_cast<double>(lo[1]), static_cast<double>(lo[2]),
               static_cast<double>(hi[0]), static_cast<double>(hi[1]), static_cast<double>(hi[2]), l.vertices);
     if (t.coloured)
-        sinkPrint(&sink, ",{\"bufferView\":2,\"componentType\":5123,\"normalized\":true,\"count\":%lld,\"type\":\"VEC4\"}",
+        sinkPrint(&sink,
+                  ",{\"bufferView\":2,\"componentType\":5123,\"normalized\":true,\"count\":%lld,\"type\":\"VEC4\"}",
                   l.vertices);
     if (!l.flat)
         sinkPrint(&sink, ",{\"bufferView\":%d,\"componentType\":5125,\"count\":%lld,\"type\":\"SCALAR\"}", views,
@@ -446,11 +436,4 @@ bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int s, ExportSink *sink)
                 putWord(sink, a);
         }
     return ok;
-}
-
-int writeGlb(const ExportTerrain &t, unsigned char *out, int capacity)
-{
-    ExportSink sink = fixedSink(out, capacity);
-    writeGlbTo(t, viewerGrid(), latticeStep(t.level), &sink);
-    return sink.failed ? -1 : sink.at;
 }

@@ -89,7 +89,7 @@ class Files(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 stem = "terrain-seed%d-L%d-H%.1f-%s" % (seed, level, h, "mountain" if mountain else "landscape")
                 files = sorted(os.listdir(folder))
-                wanted = [stem + e for e in (".glb", ".json", ".mtl", ".obj", ".png", ".r16", ".stl")
+                wanted = [stem + e for e in (".glb", ".json", ".mtl", ".obj", ".png", ".r16", ".stl", ".tif")
                           if e != ".mtl" or coloured]
                 self.assertEqual(files, sorted(wanted))
                 samples, lo, hi = expected_samples(rows)
@@ -175,7 +175,7 @@ class Files(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(folder)), ["hm.json", "hm.r16", "peak.stl"])
             result = run(["--seed", "3", "--keys", "c", "--output", os.path.join(folder, "all")], folder)
             self.assertEqual(sorted(f for f in os.listdir(folder) if f.startswith("all.")),
-                             ["all.glb", "all.json", "all.mtl", "all.obj", "all.png", "all.r16", "all.stl"])
+                             ["all.glb", "all.json", "all.mtl", "all.obj", "all.png", "all.r16", "all.stl", "all.tif"])
             with open(os.path.join(folder, "all.obj")) as f:
                 self.assertIn("mtllib all.mtl\n", f.read())
 
@@ -315,7 +315,7 @@ class Refusals(unittest.TestCase):
             plain = os.path.join(folder, "plain")
             open(plain, "w").close()
             for output, fmt in ((os.path.join(folder, "missing", "x"), "all"), (os.path.join(plain, "x.png"), "png"),
-                                (folder, "obj"), ("/dev/full", "obj"), ("/dev/full", "png")):
+                                (folder, "obj"), ("/dev/full", "obj"), ("/dev/full", "png"), ("/dev/full", "tif")):
                 with self.subTest(output=output, format=fmt):
                     result = run(GOOD + ["--format", fmt, "--output", output], folder)
                     self.assertEqual(result.returncode, 1, result.stderr)

@@ -338,10 +338,10 @@ class RefineRefusals(unittest.TestCase):
             self.assertEqual(result.returncode, 2, result.stderr)
             self.assertEqual((result.stdout, os.listdir(folder)), ("", []))
             # A full device, and a file size limit that stops the third file of a refined set part-way.
-            for fmt in ("png", "r16", "glb", "stl"):
+            for fmt in ("png", "tif", "r16", "glb", "stl"):
                 result = run(good + ["--refine", "9", "--format", fmt, "--output", "/dev/full"], folder)
                 self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn("cannot write /dev/full: No space left on device", result.stderr)
+                self.assertEqual(result.stderr, "terrain-export: cannot write /dev/full: No space left on device\n")
             script = 'trap "" XFSZ; ulimit -f 4096; exec "$@"'
             result = subprocess.run(["bash", "-c", script, "bash", os.environ["TERRAIN_EXPORT"]] + good +
                                     ["--refine", "10", "--output", "big"], cwd=folder, capture_output=True, text=True)
