@@ -16,11 +16,13 @@ static const char *const BAND_NAMES[] = {"brown", "green", "white"};
 
 // A channel of the viewer's display colour (sRGB, 0..1) as linear light, the
 // sRGB transfer function undone in double: glTF defines its colours so, and
-// Blender and assimp take an .mtl's Kd so, as the value itself.
+// Blender and assimp take an .mtl's Kd so, as the value itself. The power by
+// exp and log (the synthesis links log already): pow would add 0.5 kB to the
+// page's gzipped worker, for the same 16-bit colours and 9-digit factors.
 static double linearOf(float srgb)
 {
     double c = srgb;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    return c <= 0.04045 ? c / 12.92 : std::exp(2.4 * std::log((c + 0.055) / 1.055));
 }
 
 // A band's colour as COLOR_0's normalised unsigned shorts, RGBA, alpha opaque:
