@@ -121,12 +121,9 @@ int latticeLevel(TerrainGrid g, int step);
 // Lowest and highest height of the lattice.
 void latticeRangeOn(TerrainGrid g, int step, float *lowest, float *highest);
 
-// One row (0..side-1) of the lattice's height samples, columns from x=-1:
-// round((z - lowest) / (highest - lowest) * 65535) in double, all 0 on flat
-// ground. Writes side samples; row 0 is y=+1.
-void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out);
-
-// The same row as the PNG stores it: 2 * side bytes, each sample big-endian.
+// One row (0..side-1) of the lattice's 16-bit height samples as the PNG stores
+// them, 2 * side bytes, each big-endian: round((z - lowest) / (highest - lowest)
+// * 65535) in double, all 0 on flat ground; columns from x = -1, row 0 is y = +1.
 void heightRowBigEndian(TerrainGrid g, int step, int row, float lowest, float highest, unsigned char *out);
 
 // The samples as little-endian 16-bit words (.r16). False once the sink failed.

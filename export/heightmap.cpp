@@ -51,7 +51,10 @@ void latticeRangeOn(TerrainGrid g, int step, float *lowest, float *highest)
     *highest = hi;
 }
 
-void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out)
+// One row (0..side-1) of the lattice's 16-bit samples, columns from x=-1:
+// round((z - lowest) / (highest - lowest) * 65535) in double, all 0 on flat
+// ground. Writes side samples; row 0 is y=+1.
+static void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out)
 {
     double span = static_cast<double>(highest) - lowest;
     int n = 0;

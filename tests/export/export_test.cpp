@@ -303,7 +303,7 @@ TEST(ExportObj, VerticesNormalsAndBandsAreTheViewers)
 static unsigned char stl[1 << 20];
 
 // The viewer's lattice as an STL into stl; its length, or -1.
-static int writeStl(const ExportTerrain &t, double widthMm, double baseMm, int capacity = sizeof stl)
+static int viewerStl(const ExportTerrain &t, double widthMm, double baseMm, int capacity = sizeof stl)
 {
     ExportSink sink = fixedSink(stl, capacity);
     bool ok = writeStlTo(t, viewerGrid(), latticeStep(t.level), widthMm, baseMm, &sink);
@@ -346,7 +346,7 @@ TEST(ExportStl, ClosedOutwardSolidOfTheRightSize)
         ExportTerrain t = {};
         char error[256];
         ASSERT_EQ(terrainFromKeys(11, keys.c_str(), &t, error, sizeof error), 0);
-        int length = writeStl(t, width, base);
+        int length = viewerStl(t, width, base);
         ASSERT_GT(length, 0);
         EXPECT_NE(std::memcmp(stl, "solid", 5), 0);
         std::vector<Facet> facets = readStl(stl, length);
@@ -414,9 +414,9 @@ TEST(ExportStl, TooSmallABufferOrBadSizesWriteNothing)
     ExportTerrain t = {};
     char error[256];
     ASSERT_EQ(terrainFromKeys(1, "6", &t, error, sizeof error), 0);
-    EXPECT_EQ(writeStl(t, 100, 5, 84 + 50 * 8959), -1);
-    EXPECT_EQ(writeStl(t, 0, 5), -1);
-    EXPECT_EQ(writeStl(t, 100, -1), -1);
+    EXPECT_EQ(viewerStl(t, 100, 5, 84 + 50 * 8959), -1);
+    EXPECT_EQ(viewerStl(t, 0, 5), -1);
+    EXPECT_EQ(viewerStl(t, 100, -1), -1);
     ExportSink small = fixedSink(objText, 1000);
     EXPECT_FALSE(writeObjTo(t, viewerGrid(), latticeStep(t.level), "m", &small));
 }
