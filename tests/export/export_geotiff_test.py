@@ -64,7 +64,7 @@ class GeoTiff(unittest.TestCase):
             with self.subTest(args=args), tempfile.TemporaryDirectory() as folder:
                 level, _, _, _, rows = dump(dump_args)
                 result = run(args + ["--format", "tif", "--output", "t.tif"], folder)
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual(os.listdir(folder), ["t.tif"])
                 values = self.check_info(os.path.join(folder, "t.tif"), 2 ** level + 1)
                 same_items(self, [f32(v) for v in values.ravel().tolist()], [z for row in rows for z in row],
@@ -81,7 +81,7 @@ class GeoTiff(unittest.TestCase):
                 formats = ("tif", "png", "obj") if n <= 9 else ("tif", "png")
                 for fmt in formats:
                     result = run(args + ["--format", fmt, "--output", "t." + fmt], folder)
-                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
                 path = os.path.join(folder, "t.tif")
                 values = self.check_info(path, side)
                 text = Image.open(os.path.join(folder, "t.png")).text
