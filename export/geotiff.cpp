@@ -13,9 +13,6 @@
 
 #include <tiffio.h>
 
-namespace
-{
-
 // What libtiff writes to, by offset in the file.
 struct Stream {
     ExportSink *sink;
@@ -26,15 +23,15 @@ struct Stream {
     bool failed;
 };
 
-const char *program = "terrain-export";
-const ExportSink *current = nullptr;  // the file's sink: once it fails, its failure is the one reported
+static const char *program = "terrain-export";
+static const ExportSink *current = nullptr;  // the file's sink: once it fails, its failure is the one reported
 
-tmsize_t readNothing(thandle_t, void *, tmsize_t)
+static tmsize_t readNothing(thandle_t, void *, tmsize_t)
 {
     return 0;
 }
 
-tmsize_t writeAt(thandle_t handle, void *data, tmsize_t size)
+static tmsize_t writeAt(thandle_t handle, void *data, tmsize_t size)
 {
     auto *s = static_cast<Stream *>(handle);
     const auto *bytes = static_cast<const unsigned char *>(data);
@@ -65,36 +62,36 @@ tmsize_t writeAt(thandle_t handle, void *data, tmsize_t size)
     return s->failed ? -1 : size;
 }
 
-toff_t end(const Stream *s)
+static toff_t end(const Stream *s)
 {
     return s->tail.empty() ? s->streamed : s->directory + s->tail.size();
 }
 
-toff_t seekTo(thandle_t handle, toff_t offset, int whence)
+static toff_t seekTo(thandle_t handle, toff_t offset, int whence)
 {
     auto *s = static_cast<Stream *>(handle);
     s->at = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->at + offset : end(s) + offset;
     return s->at;
 }
 
-int closeNothing(thandle_t)
+static int closeNothing(thandle_t)
 {
     return 0;
 }
 
-toff_t sizeOf(thandle_t handle)
+static toff_t sizeOf(thandle_t handle)
 {
     return end(static_cast<Stream *>(handle));
 }
 
-int mapNothing(thandle_t, void **, toff_t *)
+static int mapNothing(thandle_t, void **, toff_t *)
 {
     return 0;
 }
 
-void unmapNothing(thandle_t, void *, toff_t) {}
+static void unmapNothing(thandle_t, void *, toff_t) {}
 
-void complain(const char *module, const char *format, va_list args)
+static void complain(const char *module, const char *format, va_list args)
 {
     if (current && current->failed)
         return;
@@ -104,13 +101,11 @@ void complain(const char *module, const char *format, va_list args)
 }
 
 // The GeoTIFF tags, unknown to libtiff itself.
-const TIFFFieldInfo GEO_FIELDS[] = {
+static const TIFFFieldInfo GEO_FIELDS[] = {
     {33550, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char *>("ModelPixelScaleTag")},
     {33922, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char *>("ModelTiepointTag")},
     {34735, -1, -1, TIFF_SHORT, FIELD_CUSTOM, 1, 1, const_cast<char *>("GeoKeyDirectoryTag")},
 };
-
-}  // namespace
 
 bool encodeTif(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink, const char *programName)
 {

@@ -104,16 +104,16 @@ static void makePlan(const ExportTerrain &t, TerrainGrid g, int step)
     p.directory = 8 + static_cast<std::uint32_t>(4 * side * side);
     p.directory += p.directory & 1;
     std::uint32_t at = p.directory + 2 + 12 * 16 + 4;
-    const int order[16] = {9, 6, 0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 14, 15};
-    for (int k : order) {
-        Entry &e = p.entries[k];
-        std::uint32_t bytes = e.count * static_cast<std::uint32_t>(typeSize(e.type));
-        if (bytes <= 4)
-            continue;
-        at += at & 1;
-        e.at = at;
-        at += bytes;
-    }
+    for (int pass = 0; pass < 3; pass++)
+        for (Entry &e : p.entries) {
+            const int wanted = pass == 0 ? 279 : pass == 1 ? 273 : -1;
+            const std::uint32_t bytes = e.count * static_cast<std::uint32_t>(typeSize(e.type));
+            if (bytes <= 4 || (wanted >= 0 && e.tag != wanted) || (wanted < 0 && (e.tag == 279 || e.tag == 273)))
+                continue;
+            at += at & 1;
+            e.at = at;
+            at += bytes;
+        }
     p.end = at;
 }
 
