@@ -176,7 +176,10 @@ struct TifFields {
     std::uint16_t geoKeys[12];  // GeoKeyDirectoryTag: a model of its own, pixel-is-point
     char description[256];      // ImageDescription: the terrain and the sampling
 };
+// Its Software tag.
 constexpr const char *EXPORT_SOFTWARE = "terrain-export";
+
+// The GeoTIFF's fields for terrain t's lattice of g, the description naming t.
 void tifFields(const ExportTerrain &t, TerrainGrid g, int step, TifFields *out);
 
 // The GeoTIFF as terrain-export's libtiff lays it out, byte for byte, by this
