@@ -14,7 +14,7 @@ declare -A sets=(
     [package]="dpkg-dev file lintian appstream"
     [bench]="libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xdotool libfaketime time"
 )
-sets[dev]="${sets[viewer]} ${sets[bench]} ${sets[headless]} ${sets[display]} ${sets[package]} valgrind clang clang-format libclang-rt-14-dev python3-pil admesh assimp-utils python3-matplotlib python3-numpy gdal-bin python3-gdal"
+sets[dev]="${sets[viewer]} ${sets[bench]} ${sets[headless]} ${sets[display]} ${sets[package]} valgrind clang clang-format libclang-rt-14-dev python3-pil admesh assimp-utils python3-matplotlib python3-numpy gdal-bin python3-gdal chromium"
 
 list=0
 wanted=()
