@@ -2,8 +2,9 @@
 # height maps read back by Pillow keep the viewer's heights at the coarse
 # vertices; the .glb, read by a strict reader of our own, by three.js's
 # GLTFLoader and by Khronos's glTF-Validator, holds the OBJ's vertices, the
-# viewer's facet normals and bands;
-# refined meshes still pass assimp and admesh; bad levels and full files leave nothing.
+# viewer's facet normals and bands; three.js draws it, and assimp's reading of
+# the OBJ, in the viewer's colours; refined meshes still pass assimp and
+# admesh; bad levels and full files leave nothing.
 import json
 import math
 import os
@@ -293,8 +294,8 @@ class Colours(unittest.TestCase):
                 for fmt in ("obj", "glb"):
                     result = run(args + more + ["--format", fmt, "--output", stem + "." + fmt], folder)
                     self.assertEqual(result.returncode, 0, result.stderr)
-                faces = read_obj(stem + ".obj")[2]
-                share = {b: sum(f[2] == b for f in faces) / len(faces) for b in {f[2] or "green" for f in faces}}
+                bands = [f[2] or "green" for f in read_obj(stem + ".obj")[2]]   # no materials: all green
+                share = {b: bands.count(b) / len(bands) for b in set(bands)}
                 cases.append((args, refine, share, stem + ".glb"))
                 if os.path.exists(stem + ".mtl"):   # without colours an OBJ names no colour at all
                     converted = subprocess.run(["assimp", "export", stem + ".obj", stem + "-assimp.glb", "-fglb2"],
