@@ -10,7 +10,8 @@ all=(deps style build ctest sanitizers fuzzer package web)
 
 stage_deps() {
     tools/deps.sh --set dev
-    # Khronos's glTF-Validator for terrain-export's tests, pinned by its lock file.
+    # Khronos's glTF-Validator, three.js and the chromium driver for terrain-export's
+    # tests, pinned by their lock file.
     local v=tests/export/validator
     if [ ! -d $v/node_modules/gltf-validator ] || [ $v/package-lock.json -nt $v/node_modules/.package-lock.json ]; then
         command -v npm >/dev/null 2>&1 || tools/deps.sh npm

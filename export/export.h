@@ -1,7 +1,7 @@
 // Export of the terrain on show: naming it by a link or by seed and keys,
 // and writing a lattice of heightGrid, or of a finer grid, as 16-bit height
-// maps, an OBJ mesh, a closed STL solid and binary glTF, into caller-owned
-// buffers or through sinks that drain them to a file. No GL, no files, no
+// maps, a GeoTIFF of its heights, an OBJ mesh, a closed STL solid and binary
+// glTF, through sinks that drain a caller's buffer to a file. No GL, no files, no
 // allocation; naming a terrain reseeds the random stream and synthesizes it.
 #ifndef EXPORT_EXPORT_H
 #define EXPORT_EXPORT_H
@@ -24,13 +24,9 @@ struct ExportTerrain {
 // Most command letters a link or --keys may carry.
 constexpr int EXPORT_MAX_KEYS = 20000;
 
-// Output sizes that hold every level (1..6); a writer given less returns -1.
-constexpr int EXPORT_OBJ_CAPACITY = 1400000;
-constexpr int EXPORT_STL_TRIANGLES_MAX = 2 * 64 * 64 + 8 * 64 + 4 * 64;
-constexpr int EXPORT_STL_CAPACITY = 84 + 50 * EXPORT_STL_TRIANGLES_MAX;
+// Bytes that hold any text about a terrain (a link, the PNG's text, a line
+// of a file): its command letters and 4 kB.
 constexpr int EXPORT_TEXT_CAPACITY = EXPORT_MAX_KEYS + 4096;
-// The flat-shaded level-6 .glb with colours: its JSON and 36 bytes per vertex.
-constexpr int EXPORT_GLB_CAPACITY = 4096 + EXPORT_MAX_KEYS + 36 * 6 * 64 * 64;
 
 // Finest level --refine continues a terrain to, and the cell count above
 // which a mesh is called large.
@@ -119,50 +115,78 @@ void formatH(char *out, int capacity, float h);
 // Default file name without extension: terrain-seed<S>-L<L>-H<h, one decimal>-<mountain|landscape>.
 void exportStem(char *out, int capacity, const ExportTerrain &t);
 
-// Lowest and highest height of the level's lattice.
-void latticeRange(int level, float *lowest, float *highest);
+// Level of a lattice: log2 of its cells per side (g.last / step).
+int latticeLevel(TerrainGrid g, int step);
+
+// Lowest and highest height of the lattice.
 void latticeRangeOn(TerrainGrid g, int step, float *lowest, float *highest);
 
-// One row (0..side-1) of the lattice's height samples, columns from x=-1:
-// round((z - lowest) / (highest - lowest) * 65535) in double, all 0 on flat
-// ground. Writes side samples; row 0 is y=+1.
-void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out);
+// One row (0..side-1) of the lattice's 16-bit height samples as the PNG stores
+// them, 2 * side bytes, each big-endian: round((z - lowest) / (highest - lowest)
+// * 65535) in double, all 0 on flat ground; columns from x = -1, row 0 is y = +1.
+void heightRowBigEndian(TerrainGrid g, int step, int row, float lowest, float highest, unsigned char *out);
 
-// The samples as little-endian 16-bit words (.r16). Returns bytes written, or -1.
-int writeR16(int level, unsigned char *out, int capacity);
+// The samples as little-endian 16-bit words (.r16). False once the sink failed.
 bool writeR16To(TerrainGrid g, int step, ExportSink *sink);
 
 // The PNG's text chunks as "key\0value\0" pairs, in order: seed, rng, commands,
 // level, H, mode, colours, height-min, height-max, extent. Returns bytes, or -1.
 int writePngTextOn(const ExportTerrain &t, TerrainGrid g, int step, char *out, int capacity);
 
-// The .json sidecar of the .r16 (size, byte order, min, max, extent and the terrain). Bytes or -1.
-int writeR16Json(const ExportTerrain &t, char *out, int capacity);
+// The .json sidecar of the .r16 (size, byte order, min, max, extent and the terrain).
 bool writeR16JsonTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink);
 
 // Wavefront OBJ, +Y up: v x z -y (%.9g), one vn per triangle, faces in the viewer's order and
-// winding; with colours, mtllib mtlName and usemtl where the band changes. Bytes or -1.
-int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacity);
+// winding; with colours, mtllib mtlName and usemtl where the band changes.
 bool writeObjTo(const ExportTerrain &t, TerrainGrid g, int step, const char *mtlName, ExportSink *sink);
 
-// The .mtl with the three bands' materials brown, green, white. Bytes or -1.
+// The .mtl with the three bands' materials brown, green, white, their colours
+// as linear light. Bytes or -1.
 int writeMtl(char *out, int capacity);
 
 // Binary STL of the closed solid in millimetres, z up: the surface, four walls and the base,
-// widthMm across x and y, baseMm below the lowest point, the base at z = 0. Bytes or -1.
-int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned char *out, int capacity);
+// widthMm across x and y, baseMm below the lowest point, the base at z = 0.
 bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int step, double widthMm, double baseMm, ExportSink *sink);
 
+// Size in bytes of what writeStlTo writes for that lattice: 84 and 50 a facet.
+long long stlBytes(TerrainGrid g, int step);
+
 // Binary glTF 2.0, one mesh, +Y up as in the OBJ, world units, POSITION and NORMAL
-// (COLOR_0 with colours on) and one material, doubleSided false. The viewer's
+// (COLOR_0, normalised unsigned shorts, with colours on) and one material,
+// doubleSided false; colours as linear light. The viewer's
 // lattice is flat-shaded: each triangle its own vertices and the viewer's facet
 // normal, colours the cell's band. A finer lattice shares its vertices (32-bit
 // indices) with smooth normals, each vertex coloured by its own height's band.
-// The asset's extras name seed, rng, level, H and mode. Bytes or -1 / false.
-int writeGlb(const ExportTerrain &t, unsigned char *out, int capacity);
+// The asset's extras name seed, rng, level, H and mode.
 bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink);
 
 // Size in bytes of what writeGlbTo writes for that lattice.
 long long glbBytes(const ExportTerrain &t, TerrainGrid g, int step);
+
+// One row (0..side-1) of the lattice's heights as they are held, columns from x = -1.
+void heightRow(TerrainGrid g, int step, int row, float *out);
+
+// What the GeoTIFF of a lattice's heights says, for every writer of it: side x side
+// 32-bit float samples, rows from y = +1, in strips of rowsPerStrip rows, uncompressed.
+struct TifFields {
+    int side;
+    int rowsPerStrip;
+    double pixelScale[3];       // ModelPixelScaleTag: 2 / (side - 1) in x and y, 0 in z
+    double tiepoint[6];         // ModelTiepointTag: sample (0, 0) at x = -1, y = +1
+    std::uint16_t geoKeys[12];  // GeoKeyDirectoryTag: a model of its own, pixel-is-point
+    char description[256];      // ImageDescription: the terrain and the sampling
+};
+// Its Software tag.
+constexpr const char *EXPORT_SOFTWARE = "terrain-export";
+
+// The GeoTIFF's fields for terrain t's lattice of g, the description naming t.
+void tifFields(const ExportTerrain &t, TerrainGrid g, int step, TifFields *out);
+
+// The GeoTIFF as terrain-export's libtiff lays it out, byte for byte, by this
+// module alone, for the page's worker, which has no libtiff.
+bool writeTifTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink);
+
+// Size in bytes of that GeoTIFF.
+long long tifBytes(const ExportTerrain &t, TerrainGrid g, int step);
 
 #endif

@@ -1,5 +1,6 @@
-// A lattice as a 16-bit height map: the range, the samples, the .r16 words,
-// the PNG's raw scanlines and text, the .r16's JSON sidecar and the file names.
+// A lattice as height maps: the range, the 16-bit samples, the .r16 words,
+// the PNG's big-endian rows and text, the .r16's JSON sidecar, what the
+// GeoTIFF of its float heights says, and the file names.
 #include "export/export.h"
 
 #include <cmath>
@@ -29,8 +30,7 @@ void exportStem(char *out, int capacity, const ExportTerrain &t)
                static_cast<double>(t.h), t.mountain ? "mountain" : "landscape");
 }
 
-// Level of a lattice: log2 of its cells per side.
-static int latticeLevel(TerrainGrid g, int step)
+int latticeLevel(TerrainGrid g, int step)
 {
     int level = 0;
     for (int cells = g.last / step; cells > 1; cells /= 2)
@@ -51,12 +51,10 @@ void latticeRangeOn(TerrainGrid g, int step, float *lowest, float *highest)
     *highest = hi;
 }
 
-void latticeRange(int level, float *lowest, float *highest)
-{
-    latticeRangeOn(viewerGrid(), latticeStep(level), lowest, highest);
-}
-
-void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out)
+// One row (0..side-1) of the lattice's 16-bit samples, columns from x=-1:
+// round((z - lowest) / (highest - lowest) * 65535) in double, all 0 on flat
+// ground. Writes side samples; row 0 is y=+1.
+static void heightSampleRow(TerrainGrid g, int step, int row, float lowest, float highest, std::uint16_t *out)
 {
     double span = static_cast<double>(highest) - lowest;
     int n = 0;
@@ -84,13 +82,6 @@ bool writeR16To(TerrainGrid g, int step, ExportSink *sink)
             return false;
     }
     return true;
-}
-
-int writeR16(int level, unsigned char *out, int capacity)
-{
-    ExportSink sink = fixedSink(out, capacity);
-    writeR16To(viewerGrid(), latticeStep(level), &sink);
-    return sink.failed ? -1 : sink.at;
 }
 
 // One "key\0value\0" pair of the PNG text.
@@ -135,13 +126,6 @@ int writePngTextOn(const ExportTerrain &t, TerrainGrid g, int step, char *out, i
     return ok ? at : -1;
 }
 
-int writeR16Json(const ExportTerrain &t, char *out, int capacity)
-{
-    ExportSink sink = fixedSink(out, capacity);
-    writeR16JsonTo(t, viewerGrid(), latticeStep(t.level), &sink);
-    return sink.failed ? -1 : sink.at;
-}
-
 bool writeR16JsonTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink)
 {
     char hText[32], refined[48] = "";
@@ -174,4 +158,51 @@ bool writeR16JsonTo(const ExportTerrain &t, TerrainGrid g, int step, ExportSink 
         side, static_cast<double>(lo), static_cast<double>(hi), EXTENT_TEXT, static_cast<unsigned long>(t.seed),
         static_cast<unsigned long>(t.rng), t.commands, t.level, refined, hText, t.mountain ? "mountain" : "landscape",
         t.coloured ? "true" : "false");
+}
+
+void heightRowBigEndian(TerrainGrid g, int step, int row, float lowest, float highest, unsigned char *out)
+{
+    static std::uint16_t samples[(1 << TERRAIN_LEVEL_MAX) + 1];
+    int side = g.last / step + 1;
+    heightSampleRow(g, step, row, lowest, highest, samples);
+    for (int k = 0; k < side; k++) {
+        out[2 * k] = static_cast<unsigned char>(samples[k] >> 8);
+        out[2 * k + 1] = static_cast<unsigned char>(samples[k] & 0xFF);
+    }
+}
+
+void heightRow(TerrainGrid g, int step, int row, float *out)
+{
+    int n = 0;
+    for (int j = 0; j <= g.last; j += step)
+        out[n++] = gridAt(g, row * step, j).z;
+}
+
+void tifFields(const ExportTerrain &t, TerrainGrid g, int step, TifFields *f)
+{
+    const int side = g.last / step + 1;
+    f->side = side;
+    // About 8 kB a strip, as TIFF advises and libtiff chooses by default; a row at least.
+    const int rows = 8192 / (4 * side);
+    f->rowsPerStrip = rows > 1 ? rows : 1;
+    // Sample (0, 0) is the point x = -1, y = +1; columns step +x, rows -y, 2 units across.
+    const double spacing = 2.0 / (side - 1);
+    const double scale[3] = {spacing, spacing, 0.0}, tie[6] = {0.0, 0.0, 0.0, -1.0, 1.0, 0.0};
+    std::memcpy(f->pixelScale, scale, sizeof scale);
+    std::memcpy(f->tiepoint, tie, sizeof tie);
+    // Version 1.1.0, two keys: GTModelTypeGeoKey user-defined (a model of its own,
+    // no projection), GTRasterTypeGeoKey RasterPixelIsPoint.
+    const std::uint16_t keys[12] = {1, 1, 0, 2, 1024, 0, 1, 32767, 1025, 0, 1, 2};
+    std::memcpy(f->geoKeys, keys, sizeof keys);
+    char hText[32], refined[32] = "";
+    formatH(hText, sizeof hText, t.h);
+    int at = 0;
+    if (latticeLevel(g, step) != t.level)
+        appendText(refined, sizeof refined, &at, " refined to level %d", latticeLevel(g, step));
+    at = 0;
+    appendText(f->description, sizeof f->description, &at,
+               "Fractal terrain: seed %lu, rng %lu, level %d%s, H %s, %s. 32-bit float heights in world units; "
+               "samples at x -1..1 by column, y +1..-1 by row",
+               static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
+               t.mountain ? "mountain" : "landscape");
 }

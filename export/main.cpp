@@ -1,5 +1,5 @@
 // terrain-export: the command line that writes a terrain, named by a link or
-// by seed and keys, as a 16-bit PNG, .r16 + .json, OBJ (+ .mtl), STL and glTF,
+// by seed and keys, as a 16-bit PNG, a GeoTIFF, .r16 + .json, OBJ (+ .mtl), STL and glTF,
 // at the viewer's size or continued to a finer level. Every file is streamed
 // to a temporary name beside it, one at a time, and renamed only once all are written.
 #include <cerrno>
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "export/export.h"
+#include "export/geotiff.h"
 #include "input/commands.h"
 #include "lesson/lesson.h"
 #include "terrain/terrain.h"
@@ -29,15 +30,15 @@
 #endif
 
 static const char *const USAGE =
-    "Usage: terrain-export (--link URL | --seed N [--keys LETTERS]) [--format png|r16|obj|stl|glb|all]\n"
+    "Usage: terrain-export (--link URL | --seed N [--keys LETTERS]) [--format F]\n"
     "                      [--refine N] [--output PATH] [--width-mm MM] [--base-mm MM]\n"
     "       terrain-export (--link URL | --seed N [--keys LETTERS]) --stats [--compare-h H,H,...]\n"
     "Writes the terrain the viewer shows for a link (either form) or for a seed and\n"
     "the command letters typed since the start (1-6 level, c colours, m mode,\n"
     "u and d roughness up and down).\n"
-    "  --format F     png (16-bit grey), r16 (+ .json sidecar), obj (+ .mtl with\n"
-    "                 colours on), stl (closed solid in mm), glb (binary glTF 2.0),\n"
-    "                 or all (the default)\n"
+    "  --format F     png (16-bit grey), tif (GeoTIFF of 32-bit float heights),\n"
+    "                 r16 (+ .json sidecar), obj (+ .mtl with colours on), stl\n"
+    "                 (closed solid in mm), glb (binary glTF 2.0), or all (the default)\n"
     "  --refine N     continue the synthesis to level N, 7..12: 2^N+1 samples a side\n"
     "  --output PATH  one format: the file; all: the stem, PATH.png, PATH.r16, ...\n"
     "                 default: terrain-seed<S>-L<L>-H<H>-<mode>.<ext> here\n"
@@ -122,7 +123,6 @@ static void pngError(png_structp png, png_const_charp message)
 static bool encodePng(const ExportTerrain &t, TerrainGrid g, int step, ExportSink *sink)
 {
     static char text[EXPORT_TEXT_CAPACITY];
-    static std::uint16_t samples[(1 << TERRAIN_LEVEL_MAX) + 1];
     static unsigned char row[2 * ((1 << TERRAIN_LEVEL_MAX) + 1)];
     int textBytes = writePngTextOn(t, g, step, text, EXPORT_TEXT_CAPACITY);
     if (textBytes < 0)
@@ -162,11 +162,7 @@ static bool encodePng(const ExportTerrain &t, TerrainGrid g, int step, ExportSin
     png_write_info(png, info);
     // Each row's big-endian samples, filtered by libpng.
     for (int r = 0; r < side; r++) {
-        heightSampleRow(g, step, r, lo, hi, samples);
-        for (int k = 0; k < side; k++) {
-            row[2 * k] = static_cast<unsigned char>(samples[k] >> 8);
-            row[2 * k + 1] = static_cast<unsigned char>(samples[k] & 0xFF);
-        }
+        heightRowBigEndian(g, step, r, lo, hi, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -341,7 +337,7 @@ static Options readOptions(int argc, char **argv)
 
 // The settings the options give, every combination and value checked first.
 struct Job {
-    std::string kind;            // png, r16, obj, stl, glb or all
+    std::string kind;            // png, tif, r16, obj, stl, glb or all
     std::vector<float> compare;  // --compare-h's H values
     int refine;                  // 0, or the level 7..12 to continue to
     double widthMm, baseMm;
@@ -361,8 +357,9 @@ static Job checkOptions(const Options &o)
     if (o.compare)
         job.compare = readCompareH(o.compare);
     const std::string &kind = job.kind;
-    if (kind != "png" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "glb" && kind != "all")
-        usageError("unknown format \"" + kind + "\" (formats: png, r16, obj, stl, glb, all)");
+    if (kind != "png" && kind != "tif" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "glb" &&
+        kind != "all")
+        usageError("unknown format \"" + kind + "\" (formats: png, tif, r16, obj, stl, glb, all)");
     if (o.refine) {
         const char *r = o.refine;
         job.refine =
@@ -465,6 +462,8 @@ static int writeFiles(const ExportTerrain &t, const Job &job, const char *output
     };
     if (kind == "png" || kind == "all")
         add(pathFor("png"), [&](ExportSink *sink) { return encodePng(t, grid, step, sink); });
+    if (kind == "tif" || kind == "all")
+        add(pathFor("tif"), [&](ExportSink *sink) { return encodeTif(t, grid, step, sink, programName); });
     if (kind == "r16" || kind == "all") {
         std::string path = pathFor("r16");
         add(path, [&](ExportSink *sink) { return writeR16To(grid, step, sink); });

@@ -14,19 +14,37 @@
 
 static const char *const BAND_NAMES[] = {"brown", "green", "white"};
 
-int writeObj(const ExportTerrain &t, const char *mtlName, char *out, int capacity)
+// A channel of the viewer's display colour (sRGB, 0..1) as linear light, the
+// sRGB transfer function undone in double: glTF defines its colours so, and
+// Blender and assimp take an .mtl's Kd so, as the value itself. The power by
+// exp and log (the synthesis links log already): pow would add 0.5 kB to the
+// page's gzipped worker, for the same 16-bit colours and 9-digit factors.
+static double linearOf(float srgb)
 {
-    ExportSink sink = fixedSink(out, capacity);
-    writeObjTo(t, viewerGrid(), latticeStep(t.level), mtlName, &sink);
-    return sink.failed ? -1 : sink.at;
+    double c = srgb;
+    return c <= 0.04045 ? c / 12.92 : std::exp(2.4 * std::log((c + 0.055) / 1.055));
+}
+
+// A band's colour as COLOR_0's normalised unsigned shorts, RGBA, alpha opaque:
+// 16 bits keep every channel within 0.01 of the viewer's 8-bit level (bytes
+// would put green's 0.1 at 28 of 255 for its 26) in two thirds of a float's room.
+struct Rgba16 {
+    std::uint16_t c[4];
+};
+static Rgba16 colour16(Band band)
+{
+    const Rgb rgb = bandColor(band);
+    Rgba16 out = {{0, 0, 0, 65535}};
+    const float channels[3] = {rgb.r, rgb.g, rgb.b};
+    for (int k = 0; k < 3; k++)
+        out.c[k] = static_cast<std::uint16_t>(std::lround(linearOf(channels[k]) * 65535.0));
+    return out;
 }
 
 // " refined to level N" when the lattice is finer than the terrain's level, else "".
 static void refinedNote(const ExportTerrain &t, TerrainGrid g, int step, char *out, int capacity)
 {
-    int level = 0;
-    for (int cells = g.last / step; cells > 1; cells /= 2)
-        level++;
+    int level = latticeLevel(g, step);
     out[0] = 0;
     int at = 0;
     if (level != t.level)
@@ -87,10 +105,15 @@ int writeMtl(char *out, int capacity)
 {
     int at = 0;
     bool ok = appendText(out, capacity, &at,
-                         "# The viewer's height bands: brown below 0.5, white above 1.7, green between.\n"
-                         "newmtl brown\nKa 0.6 0.5 0.3\nKd 0.6 0.5 0.3\nKs 0 0 0\nillum 1\n\n"
-                         "newmtl green\nKa 0.1 0.8 0.1\nKd 0.1 0.8 0.1\nKs 0 0 0\nillum 1\n\n"
-                         "newmtl white\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\nillum 1\n");
+                         "# The viewer's height bands: brown below 0.5, white above 1.7, green between;\n"
+                         "# its sRGB colours as linear light, as Blender and assimp read Kd.\n");
+    for (Band b : {BAND_BROWN, BAND_GREEN, BAND_WHITE}) {
+        const Rgb c = bandColor(b);
+        double r = linearOf(c.r), g = linearOf(c.g), l = linearOf(c.b);
+        ok = ok &&
+            appendText(out, capacity, &at, "%snewmtl %s\nKa %.6g %.6g %.6g\nKd %.6g %.6g %.6g\nKs 0 0 0\nillum 1\n",
+                       b == BAND_BROWN ? "" : "\n", BAND_NAMES[b], r, g, l, r, g, l);
+    }
     return ok ? at : -1;
 }
 
@@ -130,19 +153,25 @@ static bool facet(ExportSink *sink, Vertex p1, Vertex p2, Vertex p3)
     return sinkBytes(sink, record, sizeof record);
 }
 
-int writeStl(const ExportTerrain &t, double widthMm, double baseMm, unsigned char *out, int capacity)
+// Facets of the solid: two a cell on the surface, per boundary cell edge two
+// on its wall and one in the base's fan.
+static long long stlFacets(TerrainGrid g, int step)
 {
-    ExportSink sink = fixedSink(out, capacity);
-    writeStlTo(t, viewerGrid(), latticeStep(t.level), widthMm, baseMm, &sink);
-    return sink.failed ? -1 : sink.at;
+    long long cells = g.last / step;
+    return 2 * cells * cells + 4 * cells * 3;
+}
+
+long long stlBytes(TerrainGrid g, int step)
+{
+    return 84 + 50 * stlFacets(g, step);
 }
 
 bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, double baseMm, ExportSink *sink)
 {
     const int last = g.last;
     int cells = last / s;
-    long long triangles = 2LL * cells * cells + 8LL * cells + 4LL * cells;
-    if ((!sink->drain && 84 + 50 * triangles > sink->capacity - sink->at) || !(widthMm > 0) || !(baseMm > 0)) {
+    long long triangles = stlFacets(g, s);
+    if ((!sink->drain && stlBytes(g, s) > sink->capacity - sink->at) || !(widthMm > 0) || !(baseMm > 0)) {
         sink->failed = true;
         return false;
     }
@@ -163,9 +192,7 @@ bool writeStlTo(const ExportTerrain &t, TerrainGrid g, int s, double widthMm, do
 
     char hText[32], level[16];
     formatH(hText, sizeof hText, t.h);
-    int finest = 0;
-    for (int c = cells; c > 1; c /= 2)
-        finest++;
+    int finest = latticeLevel(g, s);
     int levelAt = 0;
     if (finest != t.level)
         appendText(level, sizeof level, &levelAt, "%d>%d", t.level, finest);
@@ -218,24 +245,23 @@ struct GlbLayout {
     bool flat;  // the viewer's lattice: own vertices per triangle, no indices
     long long vertices;
     long long indices;
-    long long vec3Bytes;  // each of POSITION, NORMAL, COLOR_0
+    long long vec3Bytes;    // each of POSITION and NORMAL
+    long long colourBytes;  // COLOR_0, four unsigned shorts a vertex; 0 with colours off
     long long indexBytes;
     long long binBytes;
 };
 
 static GlbLayout glbLayout(const ExportTerrain &t, TerrainGrid g, int s)
 {
-    int level = 0;
-    for (int cells = g.last / s; cells > 1; cells /= 2)
-        level++;
     long long cells = g.last / s, side = cells + 1;
     GlbLayout l = {};
-    l.flat = level == t.level;
+    l.flat = latticeLevel(g, s) == t.level;
     l.vertices = l.flat ? 6 * cells * cells : side * side;
     l.indices = l.flat ? 0 : 6 * cells * cells;
     l.vec3Bytes = 12 * l.vertices;
+    l.colourBytes = t.coloured ? 8 * l.vertices : 0;
     l.indexBytes = 4 * l.indices;
-    l.binBytes = l.vec3Bytes * (t.coloured ? 3 : 2) + l.indexBytes;
+    l.binBytes = 2 * l.vec3Bytes + l.colourBytes + l.indexBytes;
     return l;
 }
 
@@ -254,15 +280,13 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
             }
             first = false;
         }
-    int level = 0;
-    for (int cells = g.last / s; cells > 1; cells /= 2)
-        level++;
     char hText[32], refined[48] = "";
     formatH(hText, sizeof hText, t.h);
     int refinedAt = 0;
     if (!l.flat)
-        appendText(refined, sizeof refined, &refinedAt, "\"refinedLevel\":%d,", level);
+        appendText(refined, sizeof refined, &refinedAt, "\"refinedLevel\":%d,", latticeLevel(g, s));
     const Rgb base = bandColor(t.coloured ? BAND_WHITE : BAND_GREEN);
+    const double baseR = linearOf(base.r), baseG = linearOf(base.g), baseB = linearOf(base.b);
     ExportSink sink = fixedSink(out, capacity);
     // The command letters are checked to be 1-6 c m u d, so they need no escaping.
     sinkPrint(
@@ -278,16 +302,16 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
         "\"buffers\":[{\"byteLength\":%lld}],",
         static_cast<unsigned long>(t.seed), static_cast<unsigned long>(t.rng), t.level, refined, hText,
         t.mountain ? "mountain" : "landscape", t.coloured ? "true" : "false", t.commands,
-        t.coloured ? ",\"COLOR_0\":2" : "", l.flat ? "" : (t.coloured ? ",\"indices\":3" : ",\"indices\":2"),
-        static_cast<double>(base.r), static_cast<double>(base.g), static_cast<double>(base.b), l.binBytes);
+        t.coloured ? ",\"COLOR_0\":2" : "", l.flat ? "" : (t.coloured ? ",\"indices\":3" : ",\"indices\":2"), baseR,
+        baseG, baseB, l.binBytes);
     int views = t.coloured ? 3 : 2;
     sinkPrint(&sink, "\"bufferViews\":[");
     for (int k = 0; k < views; k++)
         sinkPrint(&sink, "%s{\"buffer\":0,\"byteOffset\":%lld,\"byteLength\":%lld,\"target\":34962}", k ? "," : "",
-                  k * l.vec3Bytes, l.vec3Bytes);
+                  k * l.vec3Bytes, k < 2 ? l.vec3Bytes : l.colourBytes);
     if (!l.flat)
         sinkPrint(&sink, ",{\"buffer\":0,\"byteOffset\":%lld,\"byteLength\":%lld,\"target\":34963}",
-                  views * l.vec3Bytes, l.indexBytes);
+                  2 * l.vec3Bytes + l.colourBytes, l.indexBytes);
     sinkPrint(&sink,
               "],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":%lld,\"type\":\"VEC3\","
               "\"min\":[%.9g,%.9g,%.9g],\"max\":[%.9g,%.9g,%.9g]},"
@@ -295,7 +319,9 @@ static int glbJson(const ExportTerrain &t, TerrainGrid g, int s, const GlbLayout
               l.vertices, static_cast<double>(lo[0]), static_cast<double>(lo[1]), static_cast<double>(lo[2]),
               static_cast<double>(hi[0]), static_cast<double>(hi[1]), static_cast<double>(hi[2]), l.vertices);
     if (t.coloured)
-        sinkPrint(&sink, ",{\"bufferView\":2,\"componentType\":5126,\"count\":%lld,\"type\":\"VEC3\"}", l.vertices);
+        sinkPrint(&sink,
+                  ",{\"bufferView\":2,\"componentType\":5123,\"normalized\":true,\"count\":%lld,\"type\":\"VEC4\"}",
+                  l.vertices);
     if (!l.flat)
         sinkPrint(&sink, ",{\"bufferView\":%d,\"componentType\":5125,\"count\":%lld,\"type\":\"SCALAR\"}", views,
                   l.indices);
@@ -309,6 +335,16 @@ static bool putVec3(ExportSink *sink, float x, float y, float z)
 {
     unsigned char bytes[12];
     putFloat(putFloat(putFloat(bytes, x), y), z);
+    return sinkBytes(sink, bytes, sizeof bytes);
+}
+
+static bool putColour(ExportSink *sink, const Rgba16 &c)
+{
+    unsigned char bytes[8];
+    for (int k = 0; k < 4; k++) {
+        bytes[2 * k] = static_cast<unsigned char>(c.c[k] & 0xFF);
+        bytes[2 * k + 1] = static_cast<unsigned char>(c.c[k] >> 8);
+    }
     return sinkBytes(sink, bytes, sizeof bytes);
 }
 
@@ -374,9 +410,9 @@ bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int s, ExportSink *sink)
                             ok = ok && putVec3(sink, n.x, n.z, -n.y);
                         }
                     } else {
-                        const Rgb rgb = bandColor(cellBand(maxOf4(a.z, d.z, b.z, c.z), 1));
+                        const Rgba16 colour = colour16(cellBand(maxOf4(a.z, d.z, b.z, c.z), 1));
                         for (int k = 0; k < 6; k++)
-                            ok = ok && putVec3(sink, rgb.r, rgb.g, rgb.b);
+                            ok = ok && putColour(sink, colour);
                     }
                 }
         return ok;
@@ -391,8 +427,7 @@ bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int s, ExportSink *sink)
                     Point3 n = smoothNormal(g, s, i, j);
                     ok = putVec3(sink, n.x, n.y, n.z);
                 } else {
-                    const Rgb rgb = bandColor(cellBand(p.z, 1));  // a shared vertex: its own height's band
-                    ok = putVec3(sink, rgb.r, rgb.g, rgb.b);
+                    ok = putColour(sink, colour16(cellBand(p.z, 1)));  // a shared vertex: its own height's band
                 }
             }
     const std::uint32_t side = static_cast<std::uint32_t>(last / s + 1);
@@ -403,11 +438,4 @@ bool writeGlbTo(const ExportTerrain &t, TerrainGrid g, int s, ExportSink *sink)
                 putWord(sink, a);
         }
     return ok;
-}
-
-int writeGlb(const ExportTerrain &t, unsigned char *out, int capacity)
-{
-    ExportSink sink = fixedSink(out, capacity);
-    writeGlbTo(t, viewerGrid(), latticeStep(t.level), &sink);
-    return sink.failed ? -1 : sink.at;
 }

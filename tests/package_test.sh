@@ -38,10 +38,10 @@ check "lintian's warnings are only: $known_warnings" bash -c \
 
 field() { dpkg-deb -f "$deb" "$1"; }
 check "Version is the changelog's $version" test "$(field Version)" = "$version"
-# Computed by dpkg-shlibdeps from the binaries: GLUT, GL, GLU, libpng (terrain-export) and the C library.
+# Computed by dpkg-shlibdeps from the binaries: GLUT, GL, GLU, libpng and libtiff (terrain-export) and the C library.
 depends=$(field Depends)
 echo "Depends: $depends"
-for lib in libc6 libgl1 libglu1-mesa libglut3.12 libpng16-16; do
+for lib in libc6 libgl1 libglu1-mesa libglut3.12 libpng16-16 libtiff6; do
     check "Depends names $lib" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 

@@ -8,13 +8,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Named sets, so that the scripts cannot drift apart: ./test.sh installs
 # "dev", which holds "bench", so ./bench.sh after ./test.sh installs nothing.
 declare -A sets=(
-    [viewer]="g++ cmake make freeglut3-dev libglu1-mesa-dev libpng-dev"
+    [viewer]="g++ cmake make freeglut3-dev libglu1-mesa-dev libpng-dev libtiff-dev"
     [display]="x11-utils"
     [headless]="xvfb xdotool imagemagick"
     [package]="dpkg-dev file lintian appstream"
     [bench]="libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xdotool libfaketime time"
 )
-sets[dev]="${sets[viewer]} ${sets[bench]} ${sets[headless]} ${sets[display]} ${sets[package]} valgrind clang clang-format libclang-rt-14-dev python3-pil admesh assimp-utils python3-matplotlib python3-numpy shellcheck flake8 python3-editorconfig"
+sets[dev]="${sets[viewer]} ${sets[bench]} ${sets[headless]} ${sets[display]} ${sets[package]} valgrind clang clang-format libclang-rt-14-dev python3-pil admesh assimp-utils python3-matplotlib python3-numpy shellcheck flake8 python3-editorconfig gdal-bin python3-gdal chromium"
 
 list=0
 wanted=()

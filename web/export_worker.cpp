@@ -37,18 +37,13 @@ static bool post(void *, const unsigned char *bytes, int length)
 // Unfiltered PNG scanlines of the lattice: per row a 0 byte, then big-endian samples.
 static bool writeScanlines(TerrainGrid g, int s, ExportSink *sink)
 {
-    static std::uint16_t samples[(1 << PAGE_REFINE_MAX) + 1];
     static unsigned char row[1 + 2 * ((1 << PAGE_REFINE_MAX) + 1)];
     const int side = g.last / s + 1;
     float lo = 0, hi = 0;
     latticeRangeOn(g, s, &lo, &hi);
     for (int r = 0; r < side; r++) {
-        heightSampleRow(g, s, r, lo, hi, samples);
         row[0] = 0;
-        for (int k = 0; k < side; k++) {
-            row[1 + 2 * k] = static_cast<unsigned char>(samples[k] >> 8);
-            row[2 + 2 * k] = static_cast<unsigned char>(samples[k] & 0xFF);
-        }
+        heightRowBigEndian(g, s, r, lo, hi, row + 1);
         if (!sinkBytes(sink, row, 1 + 2 * side))
             return false;
     }
@@ -84,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE int workerRefine(std::uint32_t seed, std::uint32_t rng, int
     return 0;
 }
 
-// Bytes of a file before it is written: 2 .r16, 6 .stl, 8 .glb exactly; -1 for the others.
+// Bytes of a file before it is written: 2 .r16, 6 .stl, 8 .glb, 9 .tif exactly; -1 for the others.
 EMSCRIPTEN_KEEPALIVE double workerSize(int what)
 {
     long long cells = grid.last / step, side = cells + 1;
@@ -92,9 +87,11 @@ EMSCRIPTEN_KEEPALIVE double workerSize(int what)
     case 2:
         return static_cast<double>(2 * side * side);
     case 6:
-        return static_cast<double>(84 + 50 * (2 * cells * cells + 12 * cells));
+        return static_cast<double>(stlBytes(grid, step));
     case 8:
         return static_cast<double>(glbBytes(terrain, grid, step));
+    case 9:
+        return static_cast<double>(tifBytes(terrain, grid, step));
     default:
         return -1;
     }
@@ -102,7 +99,8 @@ EMSCRIPTEN_KEEPALIVE double workerSize(int what)
 
 // Writes one file of the terrain through workerChunk: 0 PNG scanlines, 1 PNG text
 // ("key\0value\0" pairs), 2 .r16, 3 .json, 4 .obj (naming the .mtl in workerBuffer),
-// 5 .mtl, 6 .stl (widthMm, baseMm), 7 the file names' stem, 8 .glb. Returns 0, or -1.
+// 5 .mtl, 6 .stl (widthMm, baseMm), 7 the file names' stem, 8 .glb, 9 .tif (GeoTIFF,
+// terrain-export's libtiff's bytes by the export library's own writer). Returns 0, or -1.
 EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
 {
     const char *mtl = mtlName;
@@ -147,6 +145,9 @@ EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
     }
     case 8:
         ok = writeGlbTo(terrain, grid, step, &sink);
+        break;
+    case 9:
+        ok = writeTifTo(terrain, grid, step, &sink);
         break;
     default:
         break;

@@ -45,6 +45,19 @@ def expected_samples(rows):
     return [int((z - lo) / (hi - lo) * 65535 + 0.5) for z in flat], lo, hi
 
 
+def same_items(test, got, expected, what):
+    """got == expected item for item, or a failure at once naming the first
+    difference: unittest's own message diffs whole lists, in time that grows
+    with the square of their length (many minutes for a refined mesh)."""
+    got, expected = list(got), list(expected)
+    if got == expected:
+        return
+    wrong = [k for k, (a, b) in enumerate(zip(got, expected)) if a != b]
+    first = wrong[0] if wrong else min(len(got), len(expected))
+    test.fail("%s: %d items where %d were expected, %d differing; at %d: %r, expected %r" % (
+        what, len(got), len(expected), len(wrong), first, got[first:first + 3], expected[first:first + 3]))
+
+
 def run(args, cwd):
     return subprocess.run([EXPORT] + args, cwd=cwd, capture_output=True, text=True)
 
@@ -78,7 +91,7 @@ class Files(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 stem = "terrain-seed%d-L%d-H%.1f-%s" % (seed, level, h, "mountain" if mountain else "landscape")
                 files = sorted(os.listdir(folder))
-                wanted = [stem + e for e in (".glb", ".json", ".mtl", ".obj", ".png", ".r16", ".stl")
+                wanted = [stem + e for e in (".glb", ".json", ".mtl", ".obj", ".png", ".r16", ".stl", ".tif")
                           if e != ".mtl" or coloured]
                 self.assertEqual(files, sorted(wanted))
                 samples, lo, hi = expected_samples(rows)
@@ -93,7 +106,7 @@ class Files(unittest.TestCase):
                 self.assertEqual((width, height, depth, colour), (side, side, 16, 0))
                 image = Image.open(path(".png"))
                 pixels = list(image.getdata())
-                self.assertEqual(pixels, samples)
+                same_items(self, pixels, samples, "PNG samples")
                 self.assertEqual(min(pixels), 0)
                 self.assertEqual(max(pixels), 65535)
                 text = image.text
@@ -109,7 +122,7 @@ class Files(unittest.TestCase):
                 # r16 and its sidecar: the same samples, little-endian.
                 with open(path(".r16"), "rb") as f:
                     words = list(struct.unpack("<%dH" % (side * side), f.read()))
-                self.assertEqual(words, pixels)
+                same_items(self, words, pixels, ".r16 words")
                 with open(path(".json")) as f:
                     sidecar = json.load(f)
                 self.assertEqual(sidecar["size"], side)
@@ -164,7 +177,7 @@ class Files(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(folder)), ["hm.json", "hm.r16", "peak.stl"])
             result = run(["--seed", "3", "--keys", "c", "--output", os.path.join(folder, "all")], folder)
             self.assertEqual(sorted(f for f in os.listdir(folder) if f.startswith("all.")),
-                             ["all.glb", "all.json", "all.mtl", "all.obj", "all.png", "all.r16", "all.stl"])
+                             ["all.glb", "all.json", "all.mtl", "all.obj", "all.png", "all.r16", "all.stl", "all.tif"])
             with open(os.path.join(folder, "all.obj")) as f:
                 self.assertIn("mtllib all.mtl\n", f.read())
 
@@ -304,7 +317,7 @@ class Refusals(unittest.TestCase):
             plain = os.path.join(folder, "plain")
             open(plain, "w").close()
             for output, fmt in ((os.path.join(folder, "missing", "x"), "all"), (os.path.join(plain, "x.png"), "png"),
-                                (folder, "obj"), ("/dev/full", "obj"), ("/dev/full", "png")):
+                                (folder, "obj"), ("/dev/full", "obj"), ("/dev/full", "png"), ("/dev/full", "tif")):
                 with self.subTest(output=output, format=fmt):
                     result = run(GOOD + ["--format", fmt, "--output", output], folder)
                     self.assertEqual(result.returncode, 1, result.stderr)

@@ -2,8 +2,9 @@
 # height maps read back by Pillow keep the viewer's heights at the coarse
 # vertices; the .glb, read by a strict reader of our own, by three.js's
 # GLTFLoader and by Khronos's glTF-Validator, holds the OBJ's vertices, the
-# viewer's facet normals and bands;
-# refined meshes still pass assimp and admesh; bad levels and full files leave nothing.
+# viewer's facet normals and bands; three.js draws it, and assimp's reading of
+# the OBJ, in the viewer's colours; refined meshes still pass assimp and
+# admesh; bad levels and full files leave nothing.
 import json
 import math
 import os
@@ -14,13 +15,24 @@ import unittest
 
 from PIL import Image
 
-from export_cli_test import admesh, dump, f32, run, shortest
+from export_cli_test import admesh, dump, f32, run, same_items, shortest
 from glb_read import read_glb
 
 VALIDATE = os.environ["GLTF_VALIDATE"]
 THREE_READ = os.path.join(os.path.dirname(VALIDATE), "three_read.mjs")
+THREE_RENDER = os.path.join(os.path.dirname(VALIDATE), "three_render.mjs")
+# The viewer's colours, sRGB as it draws them, and as 8-bit pixels (GL rounds to nearest).
 BANDS = {"brown": (0.6, 0.5, 0.3), "green": (0.1, 0.8, 0.1), "white": (1.0, 1.0, 1.0)}
-BAND_RGB = {k: tuple(f32(c) for c in v) for k, v in BANDS.items()}
+SHOWN = {k: tuple(int(f32(c) * 255 + 0.5) for c in v) for k, v in BANDS.items()}
+
+
+def linear(c):
+    """The sRGB transfer function undone: the linear light that glTF's colours hold."""
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+# COLOR_0 as stored: normalised unsigned shorts, RGBA, opaque.
+BAND_RGBA16 = {k: tuple(round(linear(f32(c)) * 65535) for c in v) + (65535,) for k, v in BANDS.items()}
 
 
 def band(z):
@@ -52,12 +64,16 @@ def agrees_with_three(test, three, doc, arrays):
     (primitive,) = doc["meshes"][0]["primitives"]
     attributes = primitive["attributes"]
     test.assertEqual(three["meshes"], 1)
-    test.assertEqual(three["position"], flat(arrays[attributes["POSITION"]]))
-    test.assertEqual(three["normal"], flat(arrays[attributes["NORMAL"]]))
+    same_items(test, three["position"], flat(arrays[attributes["POSITION"]]), "three.js positions")
+    same_items(test, three["normal"], flat(arrays[attributes["NORMAL"]]), "three.js normals")
     colours = arrays[attributes["COLOR_0"]] if "COLOR_0" in attributes else None
-    test.assertEqual(three["color"], flat(colours) if colours else None)
+    test.assertEqual(three["color"] is None, colours is None)
+    if colours:
+        same_items(test, three["color"], flat(colours), "three.js colours")
     test.assertEqual(three["vertexColors"], colours is not None)
-    test.assertEqual(three["index"], arrays[primitive["indices"]] if "indices" in primitive else None)
+    test.assertEqual(three["index"] is None, "indices" not in primitive)
+    if "indices" in primitive:
+        same_items(test, three["index"], arrays[primitive["indices"]], "three.js index")
     test.assertIs(three["doubleSided"], False)
     test.assertEqual(three["extras"], doc["asset"]["extras"])
 
@@ -129,7 +145,7 @@ class Refined(unittest.TestCase):
                 self.assertEqual(image.text["H"], shortest(f32(h)))
                 with open(path(".r16"), "rb") as f:
                     raw = f.read()
-                self.assertEqual(list(memoryview(raw).cast("H")), pixels)
+                same_items(self, memoryview(raw).cast("H"), pixels, ".r16 words")
                 with open(path(".json")) as f:
                     sidecar = json.load(f)
                 self.assertEqual((sidecar["size"], sidecar["level"], sidecar["refinedLevel"]), (side, level, n))
@@ -139,7 +155,7 @@ class Refined(unittest.TestCase):
                 vertices, normals, faces = read_obj(path(".obj"))
                 heights = [v[1] for v in vertices]
                 self.assertEqual((min(heights), max(heights)), (lo, hi))
-                self.assertEqual(pixels, samples_of(heights, lo, hi))
+                same_items(self, pixels, samples_of(heights, lo, hi), "PNG samples of the OBJ's heights")
                 every = 2 ** (n - level)
                 for r in range(coarse):
                     for c in range(coarse):
@@ -147,12 +163,12 @@ class Refined(unittest.TestCase):
                         self.assertEqual((x, -minus_y), (f32(-1 + 2 * c / (coarse - 1)), f32(1 - 2 * r / (coarse - 1))))
                 if landscape:
                     # The coarse vertices are the viewer's level-L heights, bit for bit.
-                    mismatched = [(r, c) for r in range(coarse) for c in range(coarse)
-                                  if heights[r * every * side + c * every] != rows[r][c]]
-                    self.assertEqual(mismatched, [])
-                    coarse_samples = [pixels[r * every * side + c * every]
-                                      for r in range(coarse) for c in range(coarse)]
-                    self.assertEqual(coarse_samples, samples_of([z for row in rows for z in row], lo, hi))
+                    at_coarse = [r * every * side + c * every for r in range(coarse) for c in range(coarse)]
+                    same_items(self, [heights[k] for k in at_coarse], [z for row in rows for z in row],
+                               "coarse heights against the viewer's")
+                    same_items(self, [pixels[k] for k in at_coarse],
+                               samples_of([z for row in rows for z in row], lo, hi),
+                               "coarse samples")
                 else:
                     # Shaped at level N: the coarse vertices keep the cone but not the viewer's errors.
                     differ = sum(heights[r * every * side + c * every] != rows[r][c]
@@ -166,16 +182,17 @@ class Refined(unittest.TestCase):
                 (primitive,) = doc["meshes"][0]["primitives"]
                 attributes = primitive["attributes"]
                 positions = arrays[attributes["POSITION"]]
-                self.assertEqual(positions, vertices)
+                same_items(self, positions, vertices, ".glb positions against the OBJ's vertices")
                 indices = arrays[primitive["indices"]]
                 self.assertEqual(doc["accessors"][primitive["indices"]]["componentType"], 5125)
-                self.assertEqual(indices, [k for f in faces for k in f[0]])
-                wrong = [k for k in range(side * side)
-                         if arrays[attributes["NORMAL"]][k] != smooth_normal(positions, side, *divmod(k, side))]
-                self.assertEqual(wrong, [])
+                same_items(self, indices, [k for f in faces for k in f[0]], ".glb indices against the OBJ's faces")
+                same_items(self, arrays[attributes["NORMAL"]],
+                           [smooth_normal(positions, side, *divmod(k, side)) for k in range(side * side)],
+                           "smooth normals")
                 self.assertEqual("COLOR_0" in attributes, bool(coloured))
                 if coloured:
-                    self.assertEqual(arrays[attributes["COLOR_0"]], [BAND_RGB[band(z)] for z in heights])
+                    same_items(self, arrays[attributes["COLOR_0"]], [BAND_RGBA16[band(z)] for z in heights],
+                               ".glb colours by height")
                 extras = doc["asset"]["extras"]
                 self.assertEqual((extras["level"], extras["refinedLevel"], extras["mode"]),
                                  (level, n, "landscape" if landscape else "mountain"))
@@ -223,14 +240,18 @@ class Gltf(unittest.TestCase):
                     self.assertNotIn("indices", primitive)
                     attributes = primitive["attributes"]
                     # Triangle t's three vertices are the OBJ face's, with the OBJ face's (the viewer's) normal.
-                    self.assertEqual(arrays[attributes["POSITION"]], [vertices[v] for f in faces for v in f[0]])
-                    self.assertEqual(arrays[attributes["NORMAL"]], [normals[m] for f in faces for m in f[1]])
+                    same_items(self, arrays[attributes["POSITION"]], [vertices[v] for f in faces for v in f[0]],
+                               ".glb positions against the OBJ's faces")
+                    same_items(self, arrays[attributes["NORMAL"]], [normals[m] for f in faces for m in f[1]],
+                               ".glb normals against the OBJ's")
                     self.assertEqual("COLOR_0" in attributes, coloured)
                     if coloured:
-                        self.assertEqual(arrays[attributes["COLOR_0"]], [BAND_RGB[f[2]] for f in faces for _ in f[0]])
+                        same_items(self, arrays[attributes["COLOR_0"]],
+                                   [BAND_RGBA16[f[2]] for f in faces for _ in f[0]],
+                                   ".glb colours against the OBJ's materials")
                     else:
                         factor = doc["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"]
-                        self.assertEqual([f32(c) for c in factor[:3]], list(BAND_RGB["green"]))
+                        self.assertEqual([f32(c) for c in factor], [f32(linear(f32(c))) for c in BANDS["green"]] + [1])
                     self.assertEqual(doc["asset"]["version"], "2.0")
                     self.assertIn("terrain-export", doc["asset"]["generator"])
                     self.assertNotIn("refinedLevel", doc["asset"]["extras"])
@@ -241,6 +262,62 @@ class Gltf(unittest.TestCase):
                     paths.append(stem + ".glb")
             for verdict in validate(paths):
                 self.assertEqual((verdict["errors"], verdict["warnings"]), (0, 0), verdict)
+
+
+def rendered(paths):
+    """three.js's unlit picture of each file from above, as {(r, g, b): pixels}."""
+    out = subprocess.run(["node", THREE_RENDER] + paths, capture_output=True, text=True)
+    reads = [json.loads(line) for line in out.stdout.splitlines()]
+    assert len(reads) == len(paths), out.stdout[-2000:] + out.stderr
+    return [{tuple(int(c) for c in k.split(",")): n for k, n in r["colours"].items()} for r in reads]
+
+
+def off_by(rgb, band):
+    return max(abs(a - b) for a, b in zip(rgb, SHOWN[band]))
+
+
+# (how the CLI names it, --refine or None)
+SHOWN_CASES = [
+    (["--seed", "7", "--keys", "6c"], None),
+    (["--seed", "42", "--keys", "6"], None),
+    (["--seed", "4294967295", "--keys", "3mddc"], None),
+    (["--seed", "42", "--keys", "3mc"], 8),
+]
+
+
+class Colours(unittest.TestCase):
+    def test_a_browser_shows_the_viewers_colours(self):
+        """The .glb, and the OBJ as assimp reads its Kd (converted to glTF by assimp), drawn unlit by
+        three.js: each band's pixels are the viewer's colour within 2 levels in 255."""
+        with tempfile.TemporaryDirectory() as folder:
+            cases = []
+            for k, (args, refine) in enumerate(SHOWN_CASES):
+                stem = os.path.join(folder, "c%d" % k)
+                more = ["--refine", str(refine)] if refine else []
+                for fmt in ("obj", "glb"):
+                    result = run(args + more + ["--format", fmt, "--output", stem + "." + fmt], folder)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                bands = [f[2] or "green" for f in read_obj(stem + ".obj")[2]]   # no materials: all green
+                share = {b: bands.count(b) / len(bands) for b in set(bands)}
+                cases.append((args, refine, share, stem + ".glb"))
+                if os.path.exists(stem + ".mtl"):   # without colours an OBJ names no colour at all
+                    converted = subprocess.run(["assimp", "export", stem + ".obj", stem + "-assimp.glb", "-fglb2"],
+                                               capture_output=True, text=True)
+                    self.assertEqual(converted.returncode, 0, converted.stdout + converted.stderr)
+                    cases.append((args, None, share, stem + "-assimp.glb"))   # assimp keeps the OBJ's facets
+            for (args, refine, share, path), colours in zip(cases, rendered([c[3] for c in cases])):
+                with self.subTest(file=os.path.basename(path), args=args):
+                    total = sum(colours.values())
+                    near = {b: sum(n for rgb, n in colours.items() if off_by(rgb, b) <= 2) for b in SHOWN}
+                    far = sorted((n, rgb) for rgb, n in colours.items() if min(off_by(rgb, b) for b in SHOWN) > 2)
+                    seen = {b for b in share if share[b] >= (0.01 if refine else 0)}
+                    self.assertEqual({b for b in seen if near[b] == 0}, set(), (near, far[-5:]))
+                    if refine:
+                        # Shared vertices blend their colours across a band's edge.
+                        self.assertGreater(sum(near.values()), 0.8 * total, (near, far[-5:]))
+                    else:
+                        self.assertEqual(far, [])
+                        self.assertEqual({b for b in SHOWN if near[b]}, set(share))
 
 
 class RefineRefusals(unittest.TestCase):
@@ -266,10 +343,10 @@ class RefineRefusals(unittest.TestCase):
             self.assertEqual(result.returncode, 2, result.stderr)
             self.assertEqual((result.stdout, os.listdir(folder)), ("", []))
             # A full device, and a file size limit that stops the third file of a refined set part-way.
-            for fmt in ("png", "r16", "glb", "stl"):
+            for fmt in ("png", "tif", "r16", "glb", "stl"):
                 result = run(good + ["--refine", "9", "--format", fmt, "--output", "/dev/full"], folder)
                 self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn("cannot write /dev/full: No space left on device", result.stderr)
+                self.assertEqual(result.stderr, "terrain-export: cannot write /dev/full: No space left on device\n")
             script = 'trap "" XFSZ; ulimit -f 4096; exec "$@"'
             result = subprocess.run(["bash", "-c", script, "bash", os.environ["TERRAIN_EXPORT"]] + good +
                                     ["--refine", "10", "--output", "big"], cwd=folder, capture_output=True, text=True)

@@ -1,14 +1,17 @@
 // Sinks and lattices of any grid: every writer gives the same bytes through a
 // small draining buffer as into one whole buffer, the viewer's lattice of a
-// finer grid gives the viewer's files, and a failed drain fails the writer.
+// finer grid gives the viewer's files, a failed drain fails the writer, and
+// the page's GeoTIFF is terrain-export's libtiff's byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/export.h"
+#include "export/geotiff.h"
 #include "terrain/terrain.h"
 
 struct Collected {
@@ -37,9 +40,10 @@ static bool drained(const std::function<bool(ExportSink *)> &write, int capacity
     return ok && !sink.failed && sink.drained == static_cast<long long>(c.bytes.size());
 }
 
-static unsigned char whole[EXPORT_GLB_CAPACITY > EXPORT_OBJ_CAPACITY ? EXPORT_GLB_CAPACITY : EXPORT_OBJ_CAPACITY];
-
-TEST(ExportSink, DrainedBytesEqualTheWholeBuffersForEveryWriter)
+// Every writer's bytes are the same through a draining buffer of any size as
+// through one fixed buffer of the whole file, and a drain that fails half-way
+// fails the writer. What the bytes mean, the decoders of the CLI's tests read.
+TEST(ExportSink, EveryWriterGivesTheSameBytesThroughAnyBuffer)
 {
     for (int keys : {0, 1}) {
         ExportTerrain t = {};
@@ -47,40 +51,40 @@ TEST(ExportSink, DrainedBytesEqualTheWholeBuffersForEveryWriter)
         ASSERT_EQ(terrainFromKeys(keys ? 77u : 5u, keys ? "4mc" : "6c", &t, error, sizeof error), 0) << error;
         TerrainGrid g = viewerGrid();
         int s = latticeStep(t.level);
-        char *text = reinterpret_cast<char *>(whole);
         struct Writer {
             const char *name;
-            std::function<int()> fixed;
-            std::function<bool(ExportSink *)> streamed;
+            std::function<bool(ExportSink *)> write;
+            long long size;  // what the writer's size function says, or -1
         };
         const Writer writers[] = {
-            {"r16", [&] { return writeR16(t.level, whole, sizeof whole); },
-             [&](ExportSink *k) { return writeR16To(g, s, k); }},
-            {"json", [&] { return writeR16Json(t, text, sizeof whole); },
-             [&](ExportSink *k) { return writeR16JsonTo(t, g, s, k); }},
-            {"obj", [&] { return writeObj(t, "m.mtl", text, sizeof whole); },
-             [&](ExportSink *k) { return writeObjTo(t, g, s, "m.mtl", k); }},
-            {"stl", [&] { return writeStl(t, 120, 3, whole, sizeof whole); },
-             [&](ExportSink *k) { return writeStlTo(t, g, s, 120, 3, k); }},
-            {"glb", [&] { return writeGlb(t, whole, sizeof whole); },
-             [&](ExportSink *k) { return writeGlbTo(t, g, s, k); }},
+            {"r16", [&](ExportSink *k) { return writeR16To(g, s, k); }, -1},
+            {"json", [&](ExportSink *k) { return writeR16JsonTo(t, g, s, k); }, -1},
+            {"obj", [&](ExportSink *k) { return writeObjTo(t, g, s, "m.mtl", k); }, -1},
+            {"stl", [&](ExportSink *k) { return writeStlTo(t, g, s, 120, 3, k); }, stlBytes(g, s)},
+            {"glb", [&](ExportSink *k) { return writeGlbTo(t, g, s, k); }, glbBytes(t, g, s)},
+            {"tif", [&](ExportSink *k) { return writeTifTo(t, g, s, k); }, tifBytes(t, g, s)},
         };
         for (const Writer &w : writers) {
-            int length = w.fixed();
-            ASSERT_GT(length, 0) << w.name;
-            std::string expected(reinterpret_cast<const char *>(whole), static_cast<std::size_t>(length));
+            std::vector<unsigned char> whole(1 << 21);
+            ExportSink fixed = fixedSink(whole.data(), static_cast<int>(whole.size()));
+            ASSERT_TRUE(w.write(&fixed)) << w.name;
+            std::string expected(reinterpret_cast<const char *>(whole.data()), static_cast<std::size_t>(fixed.at));
+            ASSERT_GT(expected.size(), 0u) << w.name;
+            if (w.size >= 0) {
+                EXPECT_EQ(w.size, fixed.at) << w.name;
+            }
             for (int capacity : {97, 4096, 1 << 20}) {
                 std::string got;
-                EXPECT_TRUE(drained(w.streamed, capacity, &got)) << w.name << " " << capacity;
+                EXPECT_TRUE(drained(w.write, capacity, &got)) << w.name << " " << capacity;
                 EXPECT_EQ(got == expected, true) << w.name << " " << capacity << ": " << got.size() << " bytes";
             }
             // A drain that fails half-way fails the writer, which stops there.
             std::string part;
-            EXPECT_FALSE(drained(w.streamed, 97, &part, length / 2)) << w.name;
-            EXPECT_LE(part.size(), static_cast<std::size_t>(length / 2)) << w.name;
-            if (std::string(w.name) == "glb") {
-                EXPECT_EQ(glbBytes(t, g, s), length);
-            }
+            EXPECT_FALSE(drained(w.write, 97, &part, fixed.at / 2)) << w.name;
+            EXPECT_LE(part.size(), static_cast<std::size_t>(fixed.at / 2)) << w.name;
+            // A fixed buffer one byte short fails it.
+            ExportSink short1 = fixedSink(whole.data(), fixed.at - 1);
+            EXPECT_FALSE(w.write(&short1) && !short1.failed) << w.name;
         }
     }
 }
@@ -121,4 +125,38 @@ TEST(ExportSink, CoarseLatticeOfAFinerGridWritesTheViewersFiles)
     ASSERT_TRUE(drained([&](ExportSink *k) { return writeGlbTo(t, fine, coarse, k); }, 4096, &a));
     ASSERT_TRUE(drained([&](ExportSink *k) { return writeGlbTo(t, viewerGrid(), latticeStep(t.level), k); }, 4096, &b));
     EXPECT_EQ(a == b, true);
+}
+
+TEST(ExportSink, ThePagesGeoTiffIsLibtiffsByteForByte)
+{
+    // (seed, keys, refined level or 0): every level of the viewer, both modes, and
+    // the page's refined sizes with the levels between.
+    const std::vector<std::tuple<std::uint32_t, const char *, int>> cases = {
+        {1, "", 0},   {2, "2c", 0}, {3, "3m", 0},  {4, "4", 0},  {5, "5mc", 0}, {6, "6", 0},
+        {7, "6m", 0}, {8, "3", 7},  {9, "6mc", 8}, {10, "2", 9}, {11, "6", 10}, {12, "4m", 10},
+    };
+    std::vector<Point3> points(static_cast<std::size_t>(gridSide(10)) * gridSide(10));
+    for (const auto &[seed, keys, n] : cases) {
+        SCOPED_TRACE(std::string(keys) + " refined to " + std::to_string(n));
+        ExportTerrain t = {};
+        char error[256];
+        ASSERT_EQ(terrainFromKeys(seed, keys, &t, error, sizeof error), 0) << error;
+        TerrainGrid g = viewerGrid();
+        int s = latticeStep(t.level);
+        if (n) {
+            g = TerrainGrid{points.data(), 1 << n};
+            s = 1;
+            seedRandom(t.rng);
+            generateTerrainOn(g, n, t.h, t.mountain);
+        }
+        std::string mine, libtiffs;
+        ASSERT_TRUE(drained([&](ExportSink *k) { return writeTifTo(t, g, s, k); }, 4096, &mine));
+        ASSERT_TRUE(drained([&](ExportSink *k) { return encodeTif(t, g, s, k, "test"); }, 97, &libtiffs));
+        EXPECT_EQ(static_cast<long long>(mine.size()), tifBytes(t, g, s));
+        ASSERT_EQ(mine.size(), libtiffs.size());
+        std::size_t first = 0;
+        while (first < mine.size() && mine[first] == libtiffs[first])
+            first++;
+        EXPECT_EQ(first, mine.size()) << "the first byte that differs";
+    }
 }

@@ -263,7 +263,8 @@ static std::vector<std::string> lines(const char *text, int length)
     return out;
 }
 
-static char objText[EXPORT_OBJ_CAPACITY];
+// Room for the level-6 OBJ (about 730 kB) and STL.
+static char objText[1 << 21];
 
 // The OBJ against the drawing: every lattice height, the viewer's own
 // facetNormal turned to +Y up, cellColor's band where it changes.
@@ -274,8 +275,9 @@ TEST(ExportObj, VerticesNormalsAndBandsAreTheViewers)
         ExportTerrain t = {};
         char error[256];
         ASSERT_EQ(terrainFromKeys(seed, keys.c_str(), &t, error, sizeof error), 0);
-        int length = writeObj(t, "x.mtl", objText, sizeof objText);
-        ASSERT_GT(length, 0);
+        ExportSink sink = fixedSink(objText, sizeof objText);
+        ASSERT_TRUE(writeObjTo(t, viewerGrid(), latticeStep(t.level), "x.mtl", &sink));
+        int length = sink.at;
         int s = latticeStep(t.level), side = GRID_MAX / s + 1;
         std::vector<std::string> all = lines(objText, length);
         std::vector<Point3> v, vn;
@@ -335,7 +337,15 @@ TEST(ExportObj, VerticesNormalsAndBandsAreTheViewers)
     }
 }
 
-static unsigned char stl[EXPORT_STL_CAPACITY];
+static unsigned char stl[1 << 20];
+
+// The viewer's lattice as an STL into stl; its length, or -1.
+static int viewerStl(const ExportTerrain &t, double widthMm, double baseMm, int capacity = sizeof stl)
+{
+    ExportSink sink = fixedSink(stl, capacity);
+    bool ok = writeStlTo(t, viewerGrid(), latticeStep(t.level), widthMm, baseMm, &sink);
+    return ok && !sink.failed ? sink.at : -1;
+}
 
 struct Facet {
     double n[3];
@@ -373,7 +383,7 @@ TEST(ExportStl, ClosedOutwardSolidOfTheRightSize)
         ExportTerrain t = {};
         char error[256];
         ASSERT_EQ(terrainFromKeys(11, keys.c_str(), &t, error, sizeof error), 0);
-        int length = writeStl(t, width, base, stl, sizeof stl);
+        int length = viewerStl(t, width, base);
         ASSERT_GT(length, 0);
         EXPECT_NE(std::memcmp(stl, "solid", 5), 0);
         std::vector<Facet> facets = readStl(stl, length);
@@ -417,7 +427,7 @@ TEST(ExportStl, ClosedOutwardSolidOfTheRightSize)
         }
         // Columns: each surface triangle's plan area times its mean height above the base plane.
         float lo = 0, hi = 0;
-        latticeRange(t.level, &lo, &hi);
+        latticeRangeOn(viewerGrid(), latticeStep(t.level), &lo, &hi);
         double columns = 0;
         for (std::size_t k = 0; k < static_cast<std::size_t>(2 * cells * cells); k++) {
             const Facet &f = facets[k];
@@ -441,8 +451,9 @@ TEST(ExportStl, TooSmallABufferOrBadSizesWriteNothing)
     ExportTerrain t = {};
     char error[256];
     ASSERT_EQ(terrainFromKeys(1, "6", &t, error, sizeof error), 0);
-    EXPECT_EQ(writeStl(t, 100, 5, stl, 84 + 50 * 8959), -1);
-    EXPECT_EQ(writeStl(t, 0, 5, stl, sizeof stl), -1);
-    EXPECT_EQ(writeStl(t, 100, -1, stl, sizeof stl), -1);
-    EXPECT_EQ(writeObj(t, "m", objText, 1000), -1);
+    EXPECT_EQ(viewerStl(t, 100, 5, 84 + 50 * 8959), -1);
+    EXPECT_EQ(viewerStl(t, 0, 5), -1);
+    EXPECT_EQ(viewerStl(t, 100, -1), -1);
+    ExportSink small = fixedSink(objText, 1000);
+    EXPECT_FALSE(writeObjTo(t, viewerGrid(), latticeStep(t.level), "m", &small));
 }

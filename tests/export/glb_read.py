@@ -4,12 +4,13 @@
 import json
 import struct
 
-COMPONENTS = {5126: ("f", 4), 5125: ("I", 4)}
-WIDTHS = {"SCALAR": 1, "VEC3": 3}
+COMPONENTS = {5126: ("f", 4), 5125: ("I", 4), 5123: ("H", 2)}
+WIDTHS = {"SCALAR": 1, "VEC3": 3, "VEC4": 4}
 
 
 def read_glb(path):
-    """(the JSON document, {accessor index: list of tuples (or ints for SCALAR)})."""
+    """(the JSON document, {accessor index: list of tuples (or ints for SCALAR)});
+    normalised integers as stored, 0..65535 for unsigned shorts."""
     with open(path, "rb") as f:
         data = f.read()
     magic, version, length = struct.unpack_from("<III", data, 0)
@@ -34,6 +35,8 @@ def read_glb(path):
         code, size = COMPONENTS[a["componentType"]]
         width = WIDTHS[a["type"]]
         start = view.get("byteOffset", 0) + a.get("byteOffset", 0)
+        assert a.get("normalized", False) is False or a["componentType"] != 5126, a
+        assert (width * size) % 4 == 0, a  # every vertex attribute's element on a 4-byte boundary
         assert "byteStride" not in view
         assert start % size == 0 and a["count"] * width * size <= view["byteLength"]
         assert view["byteOffset"] + view["byteLength"] <= buffer["byteLength"]

@@ -1,5 +1,5 @@
-// The Download group: the terrain on screen as a 16-bit PNG, .r16 + .json,
-// OBJ (+ .mtl), a printable STL and glTF (.glb), each file made by the export
+// The Download group: the terrain on screen as a 16-bit PNG, a GeoTIFF of its
+// heights, .r16 + .json, OBJ (+ .mtl), a printable STL and glTF (.glb), each file made by the export
 // worker (refined.js: the command line's own code, off the page's thread) and
 // saved through an <a download>.
 import { el } from './dom.js';
@@ -84,7 +84,8 @@ export function init(v) {
     'The terrain on screen, every vertex of its level at its exact height: the same files as the ' +
     'terrain-export command line writes for this view’s link.'));
   const buttons = el('div', { class: 'group', role: 'group', 'aria-label': 'Files' });
-  const kinds = [['png', 'Height map (16-bit PNG)'], ['r16', 'Raw height map (.r16 + .json)'],
+  const kinds = [['png', 'Height map (16-bit PNG)'], ['tif', 'Heights for GIS (GeoTIFF)'],
+                 ['r16', 'Raw height map (.r16 + .json)'],
                  ['obj', 'Mesh (.obj)'], ['glb', 'Mesh for 3-D tools (.glb)'], ['stl', 'Solid for printing (.stl)']];
   // The solid's sizes stand before its button, in a group of their own.
   const sizes = el('div', { class: 'group solid', role: 'group', 'aria-label': 'The printed solid' });

@@ -4,9 +4,9 @@
 // as each buffer fills; the page's thread only receives the finished parts.
 import { pngParts } from './png.js';
 
-const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, stem: 7, glb: 8 };
+const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, stem: 7, glb: 8, tif: 9 };
 const TYPES = { png: 'image/png', r16: 'application/octet-stream', json: 'application/json', obj: 'model/obj',
-                mtl: 'model/mtl', stl: 'model/stl', glb: 'model/gltf-binary' };
+                mtl: 'model/mtl', stl: 'model/stl', glb: 'model/gltf-binary', tif: 'image/tiff' };
 
 let sink = null;   // where the wasm's chunks go: { parts, bytes, onBytes }
 let module = null; // the module's exports, once instantiated
@@ -67,6 +67,7 @@ async function measure(t, n, progress) {
     json: write(WHAT.json, { count: true }).bytes,
     stl: module.workerSize(WHAT.stl),
     glb: module.workerSize(WHAT.glb),
+    tif: module.workerSize(WHAT.tif),
     mtl: t.coloured ? write(WHAT.mtl, { count: true }).bytes : 0,
   };
   progress(0.2);
@@ -123,6 +124,8 @@ self.onmessage = async ({ data: job }) => {
       if (t.coloured) add('mtl', WHAT.mtl);
     } else if (job.kind === 'stl') {
       add('stl', WHAT.stl, { width: job.width, base: job.base });
+    } else if (job.kind === 'tif') {
+      add('tif', WHAT.tif);
     } else {
       add('glb', WHAT.glb);
     }

@@ -7,7 +7,8 @@
 import { el } from './dom.js';
 
 const SIZES = [[0, 'The viewer’s'], [8, '257 × 257'], [10, '1025 × 1025']];
-const SHOWN = [['png', 'PNG'], ['r16', '.r16 + .json'], ['obj', '.obj'], ['stl', '.stl'], ['glb', '.glb']];
+const SHOWN = [['png', 'PNG'], ['tif', 'GeoTIFF'], ['r16', '.r16 + .json'], ['obj', '.obj'], ['stl', '.stl'],
+               ['glb', '.glb']];
 
 let viewer = null;
 let page = null;       // { save, say } of the Download group

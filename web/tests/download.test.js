@@ -54,7 +54,8 @@ for (const [query, clicks, width, base] of [
       await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
       for (const c of clicks) await page.click(c);
       const labels = await page.$$eval('#download button', (bs) => bs.map((b) => b.textContent));
-      assert.deepStrictEqual(labels, ['Height map (16-bit PNG)', 'Raw height map (.r16 + .json)', 'Mesh (.obj)',
+      assert.deepStrictEqual(labels, ['Height map (16-bit PNG)', 'Heights for GIS (GeoTIFF)',
+                                      'Raw height map (.r16 + .json)', 'Mesh (.obj)',
                                       'Mesh for 3-D tools (.glb)', 'Solid for printing (.stl)']);
       for (const id of ['download-width', 'download-base']) {
         assert.ok(await page.$eval(`label[for="${id}"]`, (l) => l.textContent.includes('(mm)')));
@@ -69,7 +70,9 @@ for (const [query, clicks, width, base] of [
       const names = out.map((p) => path.basename(p));
       assert.strictEqual(names.includes(names[0].replace(/\.png$/, '.mtl')), state.coloured === 1);
 
-      for (const kind of ['png', 'r16', 'obj', 'glb', 'stl']) await page.click(`button[data-download="${kind}"]`);
+      for (const kind of ['png', 'tif', 'r16', 'obj', 'glb', 'stl']) {
+        await page.click(`button[data-download="${kind}"]`);
+      }
       const saved = await waitForFiles(folder, names);
       assert.deepStrictEqual(saved.sort(), [...names].sort());
       assert.match(await page.$eval('#download-status', (e) => e.textContent), /^Saved .*\.stl \(/);

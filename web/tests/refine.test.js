@@ -36,10 +36,10 @@ async function waitFor(check, what, ms = 60000) {
 
 const filesIn = (folder) => fs.readdirSync(folder).filter((n) => !n.endsWith('.crdownload'));
 
-// The sizes line parsed: { png, r16, obj, stl, glb } in bytes as shown (kB or MB, one decimal).
+// The sizes line parsed: { png, tif, r16, obj, stl, glb } in bytes as shown (kB or MB, one decimal).
 function shownSizes(text) {
   const sizes = {};
-  for (const [, name, value, unit] of text.matchAll(/(PNG|\.r16 \+ \.json|\.obj|\.stl|\.glb) ([\d.]+) (kB|MB)/g))
+  for (const [, name, value, unit] of text.matchAll(/(PNG|GeoTIFF|\.r16 \+ \.json|\.obj|\.stl|\.glb) ([\d.]+) (kB|MB)/g))
     sizes[name] = Number(value) * (unit === 'MB' ? 1e6 : 1e3);
   return sizes;
 }
@@ -69,7 +69,7 @@ for (const [query, clicks, n] of [
       const out = execFileSync(EXPORT, ['--link', link].concat(n ? ['--refine', String(n)] : []),
                                { cwd: cli, stdio: ['ignore', 'pipe', 'ignore'] })
         .toString().trim().split('\n').map((p) => path.basename(p));
-      for (const kind of ['png', 'r16', 'obj', 'stl', 'glb']) {
+      for (const kind of ['png', 'tif', 'r16', 'obj', 'stl', 'glb']) {
         await page.click(`button[data-download="${kind}"]`);
         await waitFor(() => page.$eval('#download-status', (e) => e.textContent).then((t) => t.startsWith('Saved')),
                       kind);
@@ -81,7 +81,8 @@ for (const [query, clicks, n] of [
       const shown = shownSizes(line);
       const ext = (e) => out.find((name) => name.endsWith(e));
       const mtl = ext('.mtl') ? bytes(ext('.mtl')) : 0;
-      const actual = { PNG: bytes(ext('.png')), '.r16 + .json': bytes(ext('.r16')) + bytes(ext('.json')),
+      const actual = { PNG: bytes(ext('.png')), GeoTIFF: bytes(ext('.tif')),
+                       '.r16 + .json': bytes(ext('.r16')) + bytes(ext('.json')),
                        '.obj': bytes(ext('.obj')) + mtl, '.stl': bytes(ext('.stl')), '.glb': bytes(ext('.glb')) };
       for (const [name, size] of Object.entries(actual)) {
         const step = size >= 1e6 ? 1e5 : 100;   // one decimal of MB or kB
