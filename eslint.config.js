@@ -20,4 +20,9 @@ module.exports = [
     files: ['tests/export/validator/*.mjs'],
     languageOptions: { sourceType: 'module', globals: globals.node },
   },
+  {
+    // three_render.mjs hands functions to chromium, which run in the page.
+    files: ['tests/export/validator/three_render.mjs'],
+    languageOptions: { sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
+  },
 ];
