@@ -7,6 +7,7 @@ import { sig, stepsTable, structureTable, spectrumTable, histogramTable, fillSte
          fillSpectrum, fillHistogram } from './lesson_tables.js';
 import { buildCompare, setOpen as setCompareOpen, isOpen as compareOpen, compareChanged,
          stopCompare } from './lesson_compare.js';
+import { buildSpectrum, drawSpectrum } from './lesson_spectrum.js';
 
 const PLAY_EVERY_MS = 1000;
 
@@ -151,29 +152,6 @@ function explainStructure() {
     `measured, against 3 − H/2 = ${round(3 - h / 2)} from the spread rule.`;
 }
 
-function explainSpectrum() {
-  const pts = stats.spectrum;
-  const want = -(stats.h + 2);
-  if (stats.spectrumSlope === null) {
-    ui.spectrumText.textContent = 'At level 1 the 2 × 2 lattice has one ring only (k = 1): no slope to fit. ' +
-      `The rule gives ${round(want)}.`;
-    return;
-  }
-  const m = stats.spectrumSlope;
-  let why;
-  if (stats.mountain) why = 'Here the cone is measured too (see below).';
-  else if (Math.abs(m - want) < 0.15) why = 'They agree within what one terrain varies by.';
-  else if (m > want) {
-    why = 'Flatter than the rule: the grid does not wrap around at its edges, and the jump from one edge to ' +
-      'the other adds power falling only as k^−2 to every ring.';
-  } else {
-    why = 'Steeper than the rule: the few offsets of the first passes fill the lowest rings, and a single ' +
-      'terrain varies by about ±0.3.';
-  }
-  ui.spectrumText.textContent = `Slope of log P against log k: measured ${round(m)} over k = 1…${pts.length}; ` +
-    `the spread rule gives −(H + 2) = ${round(want)}, since S(r) ∝ r^H on a surface means P(k) ∝ k^−(H+2). ${why}`;
-}
-
 // Each figure before its table and words, as the plots measure the width they are laid out at.
 function drawPlots() {
   drawStructurePlot(ui.structurePlot, ui.structureFigure, stats);
@@ -181,7 +159,7 @@ function drawPlots() {
   explainStructure();
   drawSpectrumPlot(ui.spectrumPlot, ui.spectrumFigure, stats);
   fillSpectrum(ui.spectrumBody, ui.spectrumCaption, stats);
-  explainSpectrum();
+  drawSpectrum(stats);
   drawHistogramPlot(ui.histogramPlot, ui.histogramFigure, stats);
   fillHistogram(ui.histogramBody, ui.histogramCaption, stats);
 }
@@ -255,10 +233,10 @@ function build(section) {
   ui.spectrumPlot = el('div', { id: 'lesson-spectrum-plot', class: 'lesson-plot-box' });
   ui.structureFigure.append(el('p', { class: 'figure-title' }, 'Structure function S(r)'), ui.structurePlot);
   ui.spectrumFigure.append(el('p', { class: 'figure-title' }, 'Power spectrum P(k)'), ui.spectrumPlot);
-  figures.append(ui.structureFigure, ui.spectrumFigure);
+  const spectra = buildSpectrum();
+  figures.append(ui.structureFigure, ui.spectrumFigure, spectra.figure);
   ui.slope = el('p', { id: 'lesson-slope' });
   ui.dimension = el('p', { id: 'lesson-dimension' });
-  ui.spectrumText = el('p', { id: 'lesson-spectrum-slope' });
   ui.mountainNote = el('div', { id: 'lesson-mountain', class: 'lesson-note' });
   ui.mountainNote.append(el('p', {}, 'In mountain mode the cone\'s steady rise adds to every height difference, ' +
     'and the pull onto it leaves each vertex the cone plus an error of its own. So the slopes here measure ' +
@@ -282,7 +260,8 @@ function build(section) {
   ui.histogramCaption = histogram.cap;
 
   body.append(group, ui.motion, ui.label, ui.detail, views, compare.section, steps.t, rough, figures,
-              ui.slope, ui.spectrumText, ui.mountainNote, ui.dimension, structure.t, spectrum.t, heights,
+              ui.slope, spectra.plain, spectra.causes, ui.mountainNote, ui.dimension, structure.t, spectrum.t,
+              spectra.table, heights,
               ui.histogramFigure, histogram.t);
   section.append(body);
   section.hidden = false;
