@@ -2,8 +2,8 @@
 // line and the rule's, and the heights' histogram in the viewer's colour bands; labels are page text
 // over them (12 px and up), a legend in words under each.
 import { el } from './dom.js';
-import { sig, lineThrough, structurePoints, spectrumPoints, windowedPoints, windowedFitted, structureRule, spectrumRule,
-         windowedRule } from './lesson_tables.js';
+import { sig, lineThrough, sideOf, structurePoints, spectrumPoints, windowedPoints, windowedFitted, structureRule,
+         spectrumRule, windowedRule } from './lesson_tables.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 export const BAND_COLOURS = { brown: 'rgb(153, 128, 77)', green: 'rgb(26, 204, 26)', white: 'rgb(255, 255, 255)' };
@@ -232,15 +232,15 @@ export function drawSpectrumPlot(box, figure, stats) {
   });
 }
 
-export function drawWindowedPlot(box, figure, stats) {
+export function drawWindowedPlot(box, figure, stats, titleId = 'lesson-windowed-title') {
   const want = -(stats.h + 2);
   const points = windowedPoints(stats);
-  const n = 2 ** stats.level;
+  const n = sideOf(stats);
   const fitted = (k) => windowedFitted(stats, k);
   const slope = stats.spectrumWindowedSlope;
   const fit = slope !== null && slope !== undefined ? lineThrough(points.filter((p) => fitted(p.x)), slope) : null;
   logLogPlot(box, plotWidth(figure), {
-    points, titleId: 'lesson-windowed-title', fitted,
+    points, titleId, fitted,
     title: 'The Hann-windowed power spectrum against k on log-log axes: the measured rings (hollow outside the ' +
       `fit over k = 2 to ${n / 4}), the fitted line and the rule's line k to the power −(H + 2) through the ` +
       'fitted rings\' mean; the numbers are in the table below',

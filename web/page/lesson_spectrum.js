@@ -3,7 +3,7 @@
 // stated with this terrain's own numbers.
 import { el } from './dom.js';
 import { drawWindowedPlot } from './lesson_plots.js';
-import { sig, windowedTable, fillWindowed, windowedPoints, windowedRule } from './lesson_tables.js';
+import { sig, sideOf, windowedTable, fillWindowed, windowedPoints, windowedRule } from './lesson_tables.js';
 
 // A ramp z = x on the level-6 lattice, measured as the spectrum is (last row and
 // column dropped, mean removed, rings k = 1…32): the slope of an edge jump's power.
@@ -11,6 +11,7 @@ export const RAMP_SLOPE = -2.74;
 
 const round = (x) => sig(x, 3);
 const ui = {};
+let shown = null;   // the stats drawn last
 
 // Least-squares slope of ln y on ln x over points { x, y }, as the C++ fits it; null under two points.
 export function slopeOf(points) {
@@ -26,7 +27,7 @@ export function slopeOf(points) {
 // every ring (the window's own effect, against the plain slope), and how far the
 // finest octave k = n/4 + 1 … n/2 lies from the rule's line (geometric mean ratio).
 export function spectrumCauses(stats) {
-  const n = 2 ** stats.level;
+  const n = sideOf(stats);
   const windowed = windowedPoints(stats);
   if (stats.spectrumWindowedSlope === null || stats.spectrumWindowedSlope === undefined || !windowed.length) {
     return null;
@@ -76,14 +77,16 @@ function explainCauses(stats, finer) {
     `from one edge to the other adds power that falls about as k^${round(RAMP_SLOPE)} over the ` +
     'rings (a ramp z = x, measured the same way). The Hann window takes the edges smoothly to 0; over the same ' +
     `rings k = 1…${c.n / 2} it moves the slope from ${round(c.plain)} to ${round(c.windowedAll)}. ` +
-    (faster ? `At this H the rule (${round(c.rule)}) falls faster than the jump's power, which fills the upper rings.`
-      : `At this H the rule (${round(c.rule)}) falls no faster than the jump's power, so the window changes little.`));
+    (faster ? `At this H the rule (${round(c.rule)}) falls faster than the jump's power, which so fills the upper ` +
+      'rings and flattens the plain slope.'
+      : `At this H the rule (${round(c.rule)}) falls more slowly than the jump's power, which so matters least in ` +
+      'the upper rings.'));
   let room = `Where the method has room, the slope meets −(H + 2): windowed, over the middle octaves k = 2…` +
     `${c.n / 4}, it is ${round(c.middle)} against the rule's ${round(c.rule)}`;
   const fine = finer && finer.spectrumWindowedSlope !== null && finer.spectrumWindowedSlope !== undefined;
   if (fine) {
-    room += `; on the same terrain continued to ${2 ** finer.level + 1} a side, ${round(finer.spectrumWindowedSlope)} ` +
-      `over k = 2…${2 ** finer.level / 4}`;
+    room += `; on the same terrain continued to ${sideOf(finer) + 1} a side, ${round(finer.spectrumWindowedSlope)} ` +
+      `over k = 2…${sideOf(finer) / 4}`;
   } else {
     room += '; "Measure it finer" continues the same terrain to 1025 a side, where the middle octaves are many';
   }
@@ -110,7 +113,8 @@ export function buildSpectrum() {
 }
 
 // The figure first: the plot measures the width it is laid out at.
-export function drawSpectrum(stats, finer = null) {
+export function drawSpectrum(stats, finer = ui.finer) {
+  shown = stats;
   const has = windowedPoints(stats).length > 0;
   ui.figure.hidden = !has;
   ui.table.hidden = !has;
@@ -120,4 +124,10 @@ export function drawSpectrum(stats, finer = null) {
   }
   explainPlain(stats);
   explainCauses(stats, finer);
+}
+
+// The same terrain measured at 1025 a side, or null when that no longer holds: the causes say it.
+export function showFiner(finer) {
+  ui.finer = finer;
+  if (shown) explainCauses(shown, finer);
 }

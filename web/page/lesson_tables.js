@@ -24,7 +24,11 @@ export function lineThrough(points, slope) {
 export const structurePoints = (stats) => stats.structure.map((p) => ({ x: p.lag, y: p.s }));
 export const spectrumPoints = (stats) => stats.spectrum.map((p) => ({ x: p.k, y: p.p }));
 export const windowedPoints = (stats) => (stats.spectrumWindowed || []).map((p) => ({ x: p.k, y: p.p }));
-export const windowedFitted = (stats, k) => k >= 2 && k <= 2 ** stats.level / 4;
+export const windowedFitted = (stats, k) => k >= 2 && k <= sideOf(stats) / 4;
+
+// n, the side of the lattice measured less its last row and column: the viewer's
+// 2^level, or a refined lattice's (its rings run to n/2 either way).
+export const sideOf = (stats) => 2 * stats.spectrum.length;
 
 // The spread rule's lines, with the rule's slope through the mean of the
 // points that the measured slope is fitted to: the tables list them beside
@@ -130,7 +134,7 @@ export function fillStructure(body, stats) {
 
 export function fillSpectrum(body, caption, stats) {
   const rule = spectrumRule(stats);
-  const n = 2 ** stats.level;
+  const n = sideOf(stats);
   body.replaceChildren();
   stats.spectrum.forEach((p) => {
     const tr = el('tr');
@@ -160,7 +164,7 @@ export function fillHistogram(body, caption, stats) {
 export function fillWindowed(body, caption, stats) {
   const pts = stats.spectrumWindowed || [];
   const rule = windowedRule(stats);
-  const n = 2 ** stats.level;
+  const n = sideOf(stats);
   body.replaceChildren();
   pts.forEach((p) => {
     const tr = el('tr');

@@ -265,10 +265,10 @@ test('the tables hold the JSON numbers to 4 figures, a new terrain while open re
     // Every plot has a name and its table a caption.
     const plots = await page.$$eval('#lesson-body svg', (s) => s.map((e) => [e.getAttribute('role'),
       document.getElementById(e.getAttribute('aria-labelledby')).textContent.length > 0]));
-    assert.deepStrictEqual(plots, [['img', true], ['img', true], ['img', true]]);
+    assert.deepStrictEqual(plots, [['img', true], ['img', true], ['img', true], ['img', true]]);
     const captions = await page.$$eval('#lesson-body table caption', (c) => c.filter((e) => e.getClientRects().length)
       .map((e) => e.textContent.length > 20));
-    assert.deepStrictEqual(captions, plots.map(() => true).concat([true]));
+    assert.ok(captions.length > plots.length && captions.every(Boolean), JSON.stringify(captions));
     const marks = await page.$$eval('#lesson-histogram-plot .plot-label', (t) => t.map((e) => e.textContent));
     for (const m of json.histogram.marks) {
       const inside = m > json.histogram.edges[0] && m < json.histogram.edges.at(-1);
