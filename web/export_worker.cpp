@@ -1,7 +1,8 @@
 // The page's export worker: the terrain on screen made again from its state,
 // continued to a finer level on a grid of its own (allocated once, for the
 // finest level the page offers), and each file written through a sink that
-// posts every filled buffer to the page, so no file is held whole in the wasm.
+// posts every filled buffer to the page, so no file is held whole in the wasm;
+// and the lesson's measures too long for the page's thread, as JSON text.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <emscripten.h>
 
 #include "export/export.h"
+#include "lesson/lesson.h"
 #include "terrain/terrain.h"
 
 // The page's finest: 1025 x 1025 (12.6 MB of grid).
@@ -152,5 +154,85 @@ EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
         break;
     }
     return ok && sinkFlush(&sink) ? 0 : -1;
+}
+}
+
+// ---- The lesson's measures: a terrain's stats on its lattice or refined, and
+// an ensemble's, as the JSON text `terrain-export --stats` prints. They take the
+// grid above for their terrain: the export's must be made again after one.
+
+static double *work = nullptr;  // the FFT's, for the page's finest lattice (16 MB)
+static char *lessonText = nullptr;
+static int lessonCapacity = 0;
+static const LessonEnsemble *ensemble = nullptr;
+
+// The grid, the work space and a text buffer for a lattice of that level.
+static bool lessonRoom(int lattice, int withEnsemble)
+{
+    if (!points && workerRefine(0, 0, 1, 0.6f, 0, 0, 0) != 0)
+        return false;
+    if (!work)
+        work = static_cast<double *>(std::malloc(lessonWorkDoubles(PAGE_REFINE_MAX) * sizeof(double)));
+    int need = lessonJsonCapacity(lattice, withEnsemble);
+    if (need > lessonCapacity) {
+        std::free(lessonText);
+        lessonText = static_cast<char *>(std::malloc(static_cast<std::size_t>(need)));
+        lessonCapacity = lessonText ? need : 0;
+    }
+    grid = TerrainGrid{nullptr, 0};
+    return work && lessonText;
+}
+
+extern "C" {
+// The stats of the terrain (seed, rng, level 1..6, h, mountain; fourier 1 for the
+// Fourier surface) measured on its lattice (lattice = level) or continued to lattice
+// 7..10, into workerLessonText. Returns the text's length, or -1.
+EMSCRIPTEN_KEEPALIVE int workerLessonStats(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
+                                           int fourier, int lattice)
+{
+    if (level < 1 || level > 6 || (lattice != level && (lattice < EXPORT_REFINE_MIN || lattice > PAGE_REFINE_MAX)) ||
+        !lessonRoom(lattice, 0))
+        return -1;
+    const LessonStats &st =
+        computeLessonStatsOn(TerrainGrid{points, 1 << lattice}, rng, level, h, mountain, fourier, work);
+    return formatLessonJson(lessonText, lessonCapacity, seed, rng, st, nullptr);
+}
+
+// Begins the ensemble of the terrain (rng, level 1..6, h, mountain, fourier) with its
+// first `terrains`; workerLessonEnsembleAdd goes on. Returns 0, or -1.
+EMSCRIPTEN_KEEPALIVE int workerLessonEnsemble(std::uint32_t rng, int level, float h, int mountain, int fourier,
+                                              int terrains)
+{
+    if (level < 1 || level > 6 || terrains < 1)
+        return -1;
+    ensemble = &computeLessonEnsemble(rng, level, h, mountain, fourier, terrains);
+    return 0;
+}
+
+// `terrains` more terrains of the ensemble begun, from where the last left the stream.
+EMSCRIPTEN_KEEPALIVE int workerLessonEnsembleAdd(int terrains)
+{
+    if (!ensemble || terrains < 1)
+        return -1;
+    ensemble = &lessonEnsembleAdd(terrains);
+    return 0;
+}
+
+// The terrain's stats on its lattice with the ensemble begun, into workerLessonText,
+// as `terrain-export --stats --ensemble N` prints them. Returns the length, or -1.
+EMSCRIPTEN_KEEPALIVE int workerLessonEnsembleJson(std::uint32_t seed, std::uint32_t rng, int level, float h,
+                                                  int mountain, int fourier)
+{
+    if (!ensemble || level < 1 || level > 6 || !lessonRoom(level, 1))
+        return -1;
+    const LessonStats &st =
+        computeLessonStatsOn(TerrainGrid{points, 1 << level}, rng, level, h, mountain, fourier, work);
+    return formatLessonJson(lessonText, lessonCapacity, seed, rng, st, ensemble);
+}
+
+// The text the last of these wrote, NUL-terminated.
+EMSCRIPTEN_KEEPALIVE const char *workerLessonText(void)
+{
+    return lessonText;
 }
 }

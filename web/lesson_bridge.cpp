@@ -54,3 +54,16 @@ EMSCRIPTEN_KEEPALIVE void webLessonDisplay(void)
     swapLessonGrid();
 }
 }
+
+extern "C" {
+// Puts the Fourier surface of the terrain on screen's stream state, at its level and
+// H h, into the lesson's buffer for webLessonDisplay, drawn as a landscape with its
+// cell outlines (it has no cone). Returns its level.
+EMSCRIPTEN_KEEPALIVE int webLessonFourier(float h)
+{
+    replayFourier(origin.rng, viewer.detailLevel, h);
+    stepLevel = viewer.detailLevel;
+    stepOutlined = 1;
+    return stepLevel;
+}
+}

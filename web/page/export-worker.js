@@ -89,10 +89,37 @@ function concat(parts) {
   return out;
 }
 
+// The lesson's jobs, kind 'lesson': a terrain's stats on its lattice or refined
+// ('finer'), or with an ensemble's ('ensemble'), as the JSON text that the command
+// line prints. The ensemble's terrains go a few at a time, for the progress.
+const ENSEMBLE_STEP = 4;
+function lessonJob(job, progress) {
+  made = '';   // the grid holds the lesson's terrain now
+  const t = job.terrain;
+  let length;
+  if (job.what === 'finer') {
+    length = module.workerLessonStats(t.seed, t.rng, t.level, t.h, t.mountain, job.fourier, job.lattice);
+  } else {
+    const first = Math.min(ENSEMBLE_STEP, job.terrains);
+    let ok = module.workerLessonEnsemble(t.rng, t.level, t.h, t.mountain, job.fourier, first) === 0;
+    for (let done = first; ok && done < job.terrains; done += ENSEMBLE_STEP) {
+      progress(done / job.terrains);
+      ok = module.workerLessonEnsembleAdd(Math.min(ENSEMBLE_STEP, job.terrains - done)) === 0;
+    }
+    length = ok ? module.workerLessonEnsembleJson(t.seed, t.rng, t.level, t.h, t.mountain, job.fourier) : -1;
+  }
+  if (length < 0) throw new Error('this terrain cannot be measured here');
+  return new TextDecoder().decode(new Uint8Array(module.memory.buffer, module.workerLessonText(), length));
+}
+
 self.onmessage = async ({ data: job }) => {
   const progress = (fraction) => self.postMessage({ id: job.id, progress: fraction });
   try {
     if (!module) module = await ready;
+    if (job.op === 'lesson') {
+      self.postMessage({ id: job.id, text: lessonJob(job, progress) });
+      return;
+    }
     const t = job.terrain;
     prepare(t, job.n);
     const { sizes, png } = await measure(t, job.n, job.op === 'sizes' ? progress : () => {});

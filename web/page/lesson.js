@@ -7,7 +7,10 @@ import { sig, stepsTable, structureTable, spectrumTable, histogramTable, fillSte
          fillSpectrum, fillHistogram } from './lesson_tables.js';
 import { buildCompare, setOpen as setCompareOpen, isOpen as compareOpen, compareChanged,
          stopCompare } from './lesson_compare.js';
-import { buildSpectrum, drawSpectrum } from './lesson_spectrum.js';
+import { buildSpectrum, drawSpectrum, showFiner } from './lesson_spectrum.js';
+import { buildFiner, finerChanged, stopFiner } from './lesson_finer.js';
+import { buildCreases, creasesChanged } from './lesson_creases.js';
+import { buildFourier, fourierChanged, setMidpointRatio, stopFourier } from './lesson_fourier.js';
 
 const PLAY_EVERY_MS = 1000;
 
@@ -164,6 +167,25 @@ function drawPlots() {
   fillHistogram(ui.histogramBody, ui.histogramCaption, stats);
 }
 
+// ---- the measures of the worker: finer, the creases, the Fourier surface ----
+
+function buildMeasures() {
+  const panel = { stats: () => stats, drawCurrent };
+  return {
+    finer: buildFiner(viewer, { ...panel, measured: showFiner }),
+    creases: buildCreases(viewer, { measured: (json) => setMidpointRatio(json.ensemble.creaseRatio) }),
+    fourier: buildFourier(viewer, panel),
+  };
+}
+
+// After the panel opened, a new terrain or a new view.
+function measuresChanged() {
+  if (!open || stopped) return;
+  finerChanged(stats);
+  creasesChanged(open);
+  fourierChanged(open);
+}
+
 // ---- the statistics as a file ----
 
 function downloadName() {
@@ -259,10 +281,11 @@ function build(section) {
   ui.histogramBody = histogram.body;
   ui.histogramCaption = histogram.cap;
 
+  const measures = buildMeasures();
   body.append(group, ui.motion, ui.label, ui.detail, views, compare.section, steps.t, rough, figures,
               ui.slope, spectra.plain, spectra.causes, ui.mountainNote, ui.dimension, structure.t, spectrum.t,
-              spectra.table, heights,
-              ui.histogramFigure, histogram.t);
+              spectra.table, measures.finer, heights,
+              ui.histogramFigure, histogram.t, measures.creases, measures.fourier);
   section.append(body);
   section.hidden = false;
 
@@ -308,6 +331,7 @@ function enter() {
   document.body.classList.add('lesson-open');
   drawPlots();   // at the width the open panel has
   go(0);
+  measuresChanged();
 }
 
 function leave() {
@@ -335,6 +359,7 @@ export function init(v) {
       go(lastStep());
     }
     compareChanged();
+    measuresChanged();
   });
   let plotWidthNow = 0;
   window.addEventListener('resize', () => {
@@ -342,6 +367,7 @@ export function init(v) {
     const w = ui.structureFigure.clientWidth;
     if (w !== plotWidthNow) { plotWidthNow = w; drawPlots(); }
     compareChanged();
+    measuresChanged();
   });
   // A link with compare=1 opens the lesson on the comparison.
   if (new URLSearchParams(location.search).get('compare') === '1' && !stopped) {
@@ -354,5 +380,7 @@ export function init(v) {
     viewer.setDisplay(null);
     for (const b of [ui.toggle, ui.first, ui.back, ui.forward, ui.last, ui.play, ui.landscape]) b.disabled = true;
     stopCompare();
+    stopFiner();
+    stopFourier();
   });
 }
