@@ -103,7 +103,7 @@ export function buildFiner(v, lesson) {
   t.append(el('caption', {}, `Slopes of the terrain on screen, measured on its lattice and on the same terrain ` +
     `at ${SIDE} × ${SIDE}, against the spread rule's`));
   const head = el('tr');
-  for (const h of ['', 'This lattice', `${SIDE} × ${SIDE}`, 'Rule']) head.append(el('th', { scope: 'col' }, h));
+  for (const h of ['Measure', 'This lattice', `${SIDE} × ${SIDE}`, 'Rule']) head.append(el('th', { scope: 'col' }, h));
   const thead = el('thead');
   thead.append(head);
   ui.body = el('tbody');

@@ -88,6 +88,7 @@ async function measure() {
   }
   ui.fourier = json;
   fillTable(lesson.stats(), json);
+  ui.table.hidden = false;
   ui.section.dataset.ready = 'true';
 }
 
@@ -125,11 +126,13 @@ export function buildFourier(v, panel) {
   t.append(el('caption', {}, 'The terrain on screen and the Fourier surface of the same random numbers, measured ' +
     'the same way, against the spread rule'));
   const head = el('tr');
-  for (const h of ['', 'Midpoint', 'Fourier', 'Rule']) head.append(el('th', { scope: 'col' }, h));
+  for (const h of ['Measure', 'Midpoint', 'Fourier', 'Rule']) head.append(el('th', { scope: 'col' }, h));
   const thead = el('thead');
   thead.append(head);
   ui.body = el('tbody');
   t.append(thead, ui.body);
+  t.hidden = true;   // until its numbers are there
+  ui.table = t;
   ui.crease = creaseFigure('lesson-fourier-creases', 'The Fourier surface\'s mean squared second difference');
   ui.section.append(ui.mountain, grid, t, el('h4', {}, 'Its creases'), ui.crease.progressWrap, ui.crease.figure,
                     ui.crease.ratio, ui.crease.slopes);
