@@ -152,7 +152,7 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
 int formatLessonJson(char *out, int capacity, unsigned seed, unsigned rngState, const LessonStats &st,
                      const LessonEnsemble *ensemble);
 
-// The ensemble of `terrains` (1 or more) terrains of (rngState, level 1..6, h, mountain,
+// The ensemble of `terrains` (0 or more) terrains of (rngState, level 1..6, h, mountain,
 // fourier 0/1) on the viewer's lattice; heightGrid and the random state are left as they
 // were. The record is static; lessonEnsembleAdd extends it by more terrains, continuing
 // the stream where its last terrain left it, as if begun with the total.
