@@ -30,6 +30,8 @@ static void welford(double x, int *count, double *mean, double *m2)
 static void summarize()
 {
     const int n = 1 << runLevel, t = ensemble.terrains;
+    if (t == 0)
+        return;
     const int line = n / 4;
     double across = 0.0, elsewhere = 0.0;
     long acrossCount = 0, elsewhereCount = 0;

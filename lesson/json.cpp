@@ -15,9 +15,10 @@ static void put(const char *s)
 {
     appendText(text, room, &used, "%s", s);
 }
-static void putInt(long v)
+// 64 bits wide: wasm's long has 32, and a stream state reaches 2^32 - 1.
+static void putInt(long long v)
 {
-    appendText(text, room, &used, "%ld", v);
+    appendText(text, room, &used, "%lld", v);
 }
 
 // Fewest significant digits that read back as v: as a double, or, for a

@@ -54,7 +54,7 @@ struct LessonStats {
     int hasSpectrumSlope;               // 0 at level 1 (one ring), else 1
     double spectrumSlope;               // least-squares slope of ln P against ln k; the rule: -(H + 2)
     double windowed[LESSON_MAX_RINGS];  // the same of the mean-free heights times w(row) w(col), w Hann's
-    int hasWindowedSlope;               // 1 when k = 2..n/4 holds two rings or more (n >= 12), else 0
+    int hasWindowedSlope;               // 1 when k = 2..n/4 holds two rings or more (n >= 16), else 0
     double windowedSlope;               // least-squares slope of ln windowed against ln k over k = 2..n/4
     std::uint32_t rngAfter;             // the random stream's state that the synthesis left
 };
@@ -63,10 +63,10 @@ struct LessonStats {
 // terrain t + 1 from the state terrain t's synthesis left, each at the same level, H,
 // mode and method, on the viewer's lattice.
 struct LessonEnsemble {
-    int terrains;               // 1 or more
+    int terrains;               // 0 (nothing measured yet, the rest 0) or more
     int slopeCount;             // terrains with an S(r) slope (all, or 0 at level 1)
     double slopeMean, slopeSd;  // over them; sd the sample's (n - 1), needs two
-    int windowedCount;          // terrains with a windowed spectrum slope (all, or 0 below n = 12)
+    int windowedCount;          // terrains with a windowed spectrum slope (all, or 0 below n = 16)
     double windowedMean, windowedSd;
     int hasCreaseRatio;                // 1 from level 3 up (a vertex on no line exists), else 0
     double creaseRatio;                // curvature across the lines n/4, n/2, 3n/4 against elsewhere
@@ -152,7 +152,7 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
 int formatLessonJson(char *out, int capacity, unsigned seed, unsigned rngState, const LessonStats &st,
                      const LessonEnsemble *ensemble);
 
-// The ensemble of `terrains` (1 or more) terrains of (rngState, level 1..6, h, mountain,
+// The ensemble of `terrains` (0 or more) terrains of (rngState, level 1..6, h, mountain,
 // fourier 0/1) on the viewer's lattice; heightGrid and the random state are left as they
 // were. The record is static; lessonEnsembleAdd extends it by more terrains, continuing
 // the stream where its last terrain left it, as if begun with the total.

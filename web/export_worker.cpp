@@ -2,7 +2,7 @@
 // continued to a finer level on a grid of its own (allocated once, for the
 // finest level the page offers), and each file written through a sink that
 // posts every filled buffer to the page, so no file is held whole in the wasm;
-// and the lesson's measures too long for the page's thread, as JSON text.
+// and the lesson's heavier measures, a refined lattice's and an ensemble's, off the page's thread.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +57,34 @@ static bool writeScanlines(TerrainGrid g, int s, ExportSink *sink)
     return true;
 }
 
+// The measures' JSON text and the FFT's work space, allocated at their first use.
+static char *measureText = nullptr;
+static double *measureWork = nullptr;
+// The ensemble's first terrain: (seed, rng, level, h, mountain, fourier).
+static std::uint32_t ensembleSeed = 0, ensembleRng = 0;
+static int ensembleLevel = 0, ensembleMountain = 0, ensembleFourier = 0;
+static float ensembleH = 0.0f;
+
+static bool measureBuffers()
+{
+    if (!measureText)
+        measureText =
+            static_cast<char *>(std::malloc(static_cast<std::size_t>(lessonJsonCapacity(PAGE_REFINE_MAX, 1))));
+    if (!measureWork)
+        measureWork = static_cast<double *>(
+            std::malloc(static_cast<std::size_t>(lessonWorkDoubles(PAGE_REFINE_MAX)) * sizeof(double)));
+    return measureText && measureWork;
+}
+
+static bool gridBuffer()
+{
+    if (!points) {
+        std::size_t side = static_cast<std::size_t>(gridSide(PAGE_REFINE_MAX));
+        points = static_cast<Point3 *>(std::malloc(side * side * sizeof(Point3)));
+    }
+    return points != nullptr;
+}
+
 extern "C" {
 // The 256 bytes the script writes the .mtl name into.
 EMSCRIPTEN_KEEPALIVE char *workerBuffer(void)
@@ -72,12 +100,8 @@ EMSCRIPTEN_KEEPALIVE int workerRefine(std::uint32_t seed, std::uint32_t rng, int
 {
     if (level < 1 || level > 6 || (n != 0 && (n < EXPORT_REFINE_MIN || n > PAGE_REFINE_MAX)))
         return -1;
-    if (!points) {
-        std::size_t side = static_cast<std::size_t>(gridSide(PAGE_REFINE_MAX));
-        points = static_cast<Point3 *>(std::malloc(side * side * sizeof(Point3)));
-        if (!points)
-            return -1;
-    }
+    if (!gridBuffer())
+        return -1;
     terrain = ExportTerrain{seed, rng, level, h, mountain, coloured, ""};
     grid = TerrainGrid{points, n ? 1 << n : GRID_MAX};
     step = n ? 1 : latticeStepOn(grid, level);
@@ -155,84 +179,58 @@ EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
     }
     return ok && sinkFlush(&sink) ? 0 : -1;
 }
+
+// NUL-terminated JSON of terrain-export --stats [--method fourier] [--refine n] for the
+// terrain (seed, rng, level 1..6, h, mountain): n 0 for the viewer's lattice or 7..10,
+// fourier 0 or 1. Leaves the worker's grid holding the lattice measured; null for a level
+// out of range or no memory.
+EMSCRIPTEN_KEEPALIVE const char *workerMeasure(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
+                                               int n, int fourier)
+{
+    if (level < 1 || level > 6 || (n != 0 && (n < EXPORT_REFINE_MIN || n > PAGE_REFINE_MAX)) || !measureBuffers() ||
+        !gridBuffer())
+        return nullptr;
+    const LessonStats &st = n
+        ? computeLessonStatsOn(TerrainGrid{points, 1 << n}, rng, level, h, mountain, fourier, measureWork)
+        : computeLessonStatsWith(rng, level, h, mountain, fourier);
+    grid = TerrainGrid{nullptr, 0};  // the files' terrain is made again by workerRefine
+    if (formatLessonJson(measureText, lessonJsonCapacity(PAGE_REFINE_MAX, 1), seed, rng, st, nullptr) < 0)
+        return nullptr;
+    return measureText;
 }
 
-// ---- The lesson's measures: a terrain's stats on its lattice or refined, and
-// an ensemble's, as the JSON text `terrain-export --stats` prints. They take the
-// grid above for their terrain: the export's must be made again after one.
-
-static double *work = nullptr;  // the FFT's, for the page's finest lattice (16 MB)
-static char *lessonText = nullptr;
-static int lessonCapacity = 0;
-static const LessonEnsemble *ensemble = nullptr;
-
-// The grid, the work space and a text buffer for a lattice of that level.
-static bool lessonRoom(int lattice, int withEnsemble)
+// Starts an ensemble like the terrain (seed, rng, level 1..6, h, mountain, fourier 0/1),
+// with no terrain in it yet. Returns 0, or -1 for a level out of range or no memory.
+EMSCRIPTEN_KEEPALIVE int workerEnsembleBegin(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
+                                             int fourier)
 {
-    if (!points && workerRefine(0, 0, 1, 0.6f, 0, 0, 0) != 0)
-        return false;
-    if (!work)
-        work = static_cast<double *>(std::malloc(lessonWorkDoubles(PAGE_REFINE_MAX) * sizeof(double)));
-    int need = lessonJsonCapacity(lattice, withEnsemble);
-    if (need > lessonCapacity) {
-        std::free(lessonText);
-        lessonText = static_cast<char *>(std::malloc(static_cast<std::size_t>(need)));
-        lessonCapacity = lessonText ? need : 0;
-    }
-    grid = TerrainGrid{nullptr, 0};
-    return work && lessonText;
-}
-
-extern "C" {
-// The stats of the terrain (seed, rng, level 1..6, h, mountain; fourier 1 for the
-// Fourier surface) measured on its lattice (lattice = level) or continued to lattice
-// 7..10, into workerLessonText. Returns the text's length, or -1.
-EMSCRIPTEN_KEEPALIVE int workerLessonStats(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
-                                           int fourier, int lattice)
-{
-    if (level < 1 || level > 6 || (lattice != level && (lattice < EXPORT_REFINE_MIN || lattice > PAGE_REFINE_MAX)) ||
-        !lessonRoom(lattice, 0))
+    if (level < 1 || level > 6 || !measureBuffers())
         return -1;
-    const LessonStats &st =
-        computeLessonStatsOn(TerrainGrid{points, 1 << lattice}, rng, level, h, mountain, fourier, work);
-    return formatLessonJson(lessonText, lessonCapacity, seed, rng, st, nullptr);
-}
-
-// Begins the ensemble of the terrain (rng, level 1..6, h, mountain, fourier) with its
-// first `terrains`; workerLessonEnsembleAdd goes on. Returns 0, or -1.
-EMSCRIPTEN_KEEPALIVE int workerLessonEnsemble(std::uint32_t rng, int level, float h, int mountain, int fourier,
-                                              int terrains)
-{
-    if (level < 1 || level > 6 || terrains < 1)
-        return -1;
-    ensemble = &computeLessonEnsemble(rng, level, h, mountain, fourier, terrains);
+    ensembleSeed = seed, ensembleRng = rng, ensembleLevel = level, ensembleH = h;
+    ensembleMountain = mountain, ensembleFourier = fourier;
+    computeLessonEnsemble(rng, level, h, mountain, fourier, 0);
     return 0;
 }
 
-// `terrains` more terrains of the ensemble begun, from where the last left the stream.
-EMSCRIPTEN_KEEPALIVE int workerLessonEnsembleAdd(int terrains)
+// Adds `terrains` more to the ensemble, each from the state the one before left, so the
+// page can show progress between calls; returns the terrains in it now.
+EMSCRIPTEN_KEEPALIVE int workerEnsembleAdd(int terrains)
 {
-    if (!ensemble || terrains < 1)
-        return -1;
-    ensemble = &lessonEnsembleAdd(terrains);
-    return 0;
+    return lessonEnsembleAdd(terrains).terrains;
 }
 
-// The terrain's stats on its lattice with the ensemble begun, into workerLessonText,
-// as `terrain-export --stats --ensemble N` prints them. Returns the length, or -1.
-EMSCRIPTEN_KEEPALIVE int workerLessonEnsembleJson(std::uint32_t seed, std::uint32_t rng, int level, float h,
-                                                  int mountain, int fourier)
+// NUL-terminated JSON of terrain-export --stats [--method fourier] --ensemble N for the
+// ensemble so far (N its terrains); null before workerEnsembleBegin or if it did not fit.
+EMSCRIPTEN_KEEPALIVE const char *workerEnsembleJson(void)
 {
-    if (!ensemble || level < 1 || level > 6 || !lessonRoom(level, 1))
-        return -1;
-    const LessonStats &st =
-        computeLessonStatsOn(TerrainGrid{points, 1 << level}, rng, level, h, mountain, fourier, work);
-    return formatLessonJson(lessonText, lessonCapacity, seed, rng, st, ensemble);
-}
-
-// The text the last of these wrote, NUL-terminated.
-EMSCRIPTEN_KEEPALIVE const char *workerLessonText(void)
-{
-    return lessonText;
+    if (!measureText || !ensembleLevel)
+        return nullptr;
+    const LessonEnsemble &e = lessonEnsembleAdd(0);
+    // The first terrain's own stats, made again: the ensemble's runs overwrote the record.
+    const LessonStats &first =
+        computeLessonStatsWith(ensembleRng, ensembleLevel, ensembleH, ensembleMountain, ensembleFourier);
+    if (formatLessonJson(measureText, lessonJsonCapacity(PAGE_REFINE_MAX, 1), ensembleSeed, ensembleRng, first, &e) < 0)
+        return nullptr;
+    return measureText;
 }
 }

@@ -1,6 +1,6 @@
 // The lesson panel's way into the wasm: the current terrain's stats as the
-// JSON text the command line prints, a chosen step of its synthesis, and that
-// step drawn as the viewer draws its frames, the live grid untouched after.
+// JSON text the command line prints, a chosen step of its synthesis or its
+// Fourier-filtered twin, drawn as the viewer draws its frames, the live grid untouched after.
 #include <cstdint>
 
 #include <GL/gl.h>
@@ -36,6 +36,26 @@ EMSCRIPTEN_KEEPALIVE int webLessonStep(float h, int step)
     return stepLevel;
 }
 
+// NUL-terminated JSON of the Fourier surface of the terrain on screen's stream state
+// at H h, as terrain-export --stats --method fourier prints it; empty if it did not fit.
+EMSCRIPTEN_KEEPALIVE const char *webLessonFourierStats(float h)
+{
+    const LessonStats &st = computeLessonStatsWith(origin.rng, viewer.detailLevel, h, viewer.mountainMode, 1);
+    if (formatLessonJson(statsText, sizeof statsText, origin.seed, origin.rng, st, nullptr) < 0)
+        statsText[0] = '\0';
+    return statsText;
+}
+
+// Chooses the Fourier surface of the terrain on screen's stream state at H h for
+// webLessonDisplay, a landscape with its cell outlines; returns the level it is drawn on.
+EMSCRIPTEN_KEEPALIVE int webLessonFourier(float h)
+{
+    replayFourier(origin.rng, viewer.detailLevel, h);
+    stepLevel = viewer.detailLevel;
+    stepOutlined = 1;
+    return stepLevel;
+}
+
 // The number of steps of the terrain on screen's synthesis: its passes, their start and the cone's pull.
 EMSCRIPTEN_KEEPALIVE int webLessonStepCount(void)
 {
@@ -52,18 +72,5 @@ EMSCRIPTEN_KEEPALIVE void webLessonDisplay(void)
     drawTerrainWith(stepLevel, viewer.coloredMode, stepOutlined ? 0 : 1);
     glutSwapBuffers();
     swapLessonGrid();
-}
-}
-
-extern "C" {
-// Puts the Fourier surface of the terrain on screen's stream state, at its level and
-// H h, into the lesson's buffer for webLessonDisplay, drawn as a landscape with its
-// cell outlines (it has no cone). Returns its level.
-EMSCRIPTEN_KEEPALIVE int webLessonFourier(float h)
-{
-    replayFourier(origin.rng, viewer.detailLevel, h);
-    stepLevel = viewer.detailLevel;
-    stepOutlined = 1;
-    return stepLevel;
 }
 }

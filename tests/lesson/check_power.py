@@ -9,11 +9,14 @@ import numpy as np
 
 
 def rings_of(a):
+    """Mean power over ring k, k - 1/2 <= |f| < k + 1/2, for k = 1 .. n/2."""
     n = a.shape[0]
     power = np.abs(np.fft.fft2(a)) ** 2 / float(n) ** 4
     f = np.fft.fftfreq(n, 1.0 / n)
-    radius = np.hypot(f[:, None], f[None, :])
-    return [power[(radius >= k - 0.5) & (radius < k + 0.5)].mean() for k in range(1, n // 2 + 1)]
+    ring = np.floor(np.hypot(f[:, None], f[None, :]) + 0.5).astype(int).ravel()
+    sums = np.bincount(ring, weights=power.ravel())
+    counts = np.bincount(ring)
+    return list(sums[1:n // 2 + 1] / counts[1:n // 2 + 1])
 
 
 def fit(rings, first, last):

@@ -96,20 +96,20 @@ const ENSEMBLE_STEP = 4;
 function lessonJob(job, progress) {
   made = '';   // the grid holds the lesson's terrain now
   const t = job.terrain;
-  let length;
+  let at = 0;
   if (job.what === 'finer') {
-    length = module.workerLessonStats(t.seed, t.rng, t.level, t.h, t.mountain, job.fourier, job.lattice);
-  } else {
-    const first = Math.min(ENSEMBLE_STEP, job.terrains);
-    let ok = module.workerLessonEnsemble(t.rng, t.level, t.h, t.mountain, job.fourier, first) === 0;
-    for (let done = first; ok && done < job.terrains; done += ENSEMBLE_STEP) {
-      progress(done / job.terrains);
-      ok = module.workerLessonEnsembleAdd(Math.min(ENSEMBLE_STEP, job.terrains - done)) === 0;
+    at = module.workerMeasure(t.seed, t.rng, t.level, t.h, t.mountain, job.lattice === t.level ? 0 : job.lattice,
+                              job.fourier);
+  } else if (module.workerEnsembleBegin(t.seed, t.rng, t.level, t.h, t.mountain, job.fourier) === 0) {
+    for (let done = 0; done < job.terrains;) {
+      done = module.workerEnsembleAdd(Math.min(ENSEMBLE_STEP, job.terrains - done));
+      if (done < job.terrains) progress(done / job.terrains);
     }
-    length = ok ? module.workerLessonEnsembleJson(t.seed, t.rng, t.level, t.h, t.mountain, job.fourier) : -1;
+    at = module.workerEnsembleJson();
   }
-  if (length < 0) throw new Error('this terrain cannot be measured here');
-  return new TextDecoder().decode(new Uint8Array(module.memory.buffer, module.workerLessonText(), length));
+  if (!at) throw new Error('this terrain cannot be measured here');
+  const heap = new Uint8Array(module.memory.buffer);
+  return new TextDecoder().decode(heap.subarray(at, heap.indexOf(0, at)));
 }
 
 self.onmessage = async ({ data: job }) => {
