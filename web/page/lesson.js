@@ -7,7 +7,7 @@ import { sig, stepsTable, structureTable, spectrumTable, histogramTable, fillSte
          fillSpectrum, fillHistogram } from './lesson_tables.js';
 import { buildCompare, setOpen as setCompareOpen, isOpen as compareOpen, compareChanged,
          stopCompare } from './lesson_compare.js';
-import { buildSpectrum, drawSpectrum, showFiner } from './lesson_spectrum.js';
+import { buildSpectrum, drawSpectrum, showFiner, showSpectrumEnsemble } from './lesson_spectrum.js';
 import { buildFiner, finerChanged, stopFiner } from './lesson_finer.js';
 import { buildCreases, creasesChanged } from './lesson_creases.js';
 import { buildFourier, fourierChanged, setMidpointRatio, stopFourier } from './lesson_fourier.js';
@@ -173,7 +173,10 @@ function buildMeasures() {
   const panel = { stats: () => stats, drawCurrent };
   return {
     finer: buildFiner(viewer, { ...panel, measured: showFiner }),
-    creases: buildCreases(viewer, { measured: (json) => setMidpointRatio(json.ensemble.creaseRatio) }),
+    creases: buildCreases(viewer, { measured: (json) => {
+      setMidpointRatio(json.ensemble.creaseRatio);
+      showSpectrumEnsemble(json);
+    } }),
     fourier: buildFourier(viewer, panel),
   };
 }

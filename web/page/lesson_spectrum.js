@@ -77,12 +77,17 @@ function explainCauses(stats, finer) {
     `from one edge to the other adds power that falls about as k^${round(RAMP_SLOPE)} over the ` +
     'rings (a ramp z = x, measured the same way). The Hann window takes the edges smoothly to 0; over the same ' +
     `rings k = 1…${c.n / 2} it moves the slope from ${round(c.plain)} to ${round(c.windowedAll)}. ` +
-    (faster ? `At this H the rule (${round(c.rule)}) falls faster than the jump's power, which so fills the upper ` +
+    (faster ? `At this H the rule (${round(c.rule)}) falls faster than the jump's power, which then fills the upper ` +
       'rings and flattens the plain slope.'
-      : `At this H the rule (${round(c.rule)}) falls more slowly than the jump's power, which so matters least in ` +
-      'the upper rings.'));
-  let room = `Where the method has room, the slope meets −(H + 2): windowed, over the middle octaves k = 2…` +
-    `${c.n / 4}, it is ${round(c.middle)} against the rule's ${round(c.rule)}`;
+      : `At this H the rule (${round(c.rule)}) falls more slowly than the jump's power, which then matters least ` +
+      'in the upper rings.'));
+  let room = `Where the method has room, the slope comes to −(H + 2) = ${round(c.rule)}: windowed, over the middle ` +
+    `octaves k = 2…${c.n / 4}, it is ${round(c.middle)} on this terrain`;
+  const e = sameTerrain(ui.ensemble, stats) ? ui.ensemble.ensemble.spectrumWindowedSlope : null;
+  if (e && e.mean !== null) {
+    room += ` and ${round(e.mean)} ± ${round(e.sd)} (mean ± sample sd) over ${ui.ensemble.ensemble.terrains} ` +
+      'terrains like this one';
+  }
   const fine = finer && finer.spectrumWindowedSlope !== null && finer.spectrumWindowedSlope !== undefined;
   if (fine) {
     room += `; on the same terrain continued to ${sideOf(finer) + 1} a side, ${round(finer.spectrumWindowedSlope)} ` +
@@ -124,6 +129,15 @@ export function drawSpectrum(stats, finer = ui.finer) {
   }
   explainPlain(stats);
   explainCauses(stats, finer);
+}
+
+const sameTerrain = (a, b) => !!a && a.rng === b.rng && a.level === b.level && a.h === b.h &&
+  a.mountain === b.mountain;
+
+// The ensemble of terrains like this one, as its JSON (the command line's): the causes cite its mean.
+export function showSpectrumEnsemble(json) {
+  ui.ensemble = json;
+  if (shown) explainCauses(shown, ui.finer);
 }
 
 // The same terrain measured at 1025 a side, or null when that no longer holds: the causes say it.

@@ -131,8 +131,10 @@ for (const [what, query] of TERRAINS) {
       assert.ok(slopes.includes('Over 100 terrains like this one'), slopes);
       assert.ok(slopes.includes(`S(r) slope ${sig(e.slope.mean, 3)} ± ${sig(e.slope.sd, 3)}`), slopes);
       if (e.spectrumWindowedSlope.mean !== null) {
-        assert.ok(slopes.includes(`windowed P(k) slope ${sig(e.spectrumWindowedSlope.mean, 3)} ± ` +
-                                  `${sig(e.spectrumWindowedSlope.sd, 3)}`), slopes);
+        const pm = `${sig(e.spectrumWindowedSlope.mean, 3)} ± ${sig(e.spectrumWindowedSlope.sd, 3)}`;
+        assert.ok(slopes.includes(`windowed P(k) slope ${pm}`), slopes);
+        // The causes cite the midpoint ensemble's mean where the method has room.
+        if (!fourier && !causes.hidden) assert.ok((await text(page, '#lesson-spectrum-causes')).includes(pm));
       }
     }
 
