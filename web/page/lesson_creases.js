@@ -131,21 +131,24 @@ export function buildCreases(v, lesson) {
   return section;
 }
 
-// The panel opened or a new terrain: its ensemble, once per terrain.
+// The panel opened or a new terrain: its ensemble, once per terrain and one at a
+// time; a terrain that came meanwhile (an H dragged along) is measured after it.
+let busy = false;
 export async function creasesChanged(open) {
-  if (!open || viewer.stopped()) return;
+  if (!open || viewer.stopped() || busy) return;
   const s = viewer.state();
   const key = keyOf(s);
   if (key === measuredKey) return;
-  measuredKey = key;
+  busy = true;
   section.dataset.ready = 'false';
   const t0 = performance.now();
   const json = await measureEnsemble(fig, terrainOf(s), 0, () => keyOf(viewer.state()) === key);
-  if (!json) {
-    if (measuredKey === key) measuredKey = '';
-    return;
+  busy = false;
+  if (keyOf(viewer.state()) === key) measuredKey = key;   // measured, or failed and said so
+  if (json) {
+    section.dataset.ms = String(Math.round(performance.now() - t0));
+    section.dataset.ready = 'true';
+    panel.measured(json);
   }
-  section.dataset.ms = String(Math.round(performance.now() - t0));
-  section.dataset.ready = 'true';
-  panel.measured(json);
+  creasesChanged(section.getClientRects().length > 0);
 }

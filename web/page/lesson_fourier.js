@@ -75,21 +75,24 @@ function fillTable(mid, four) {
   }));
 }
 
+// The Fourier ensemble, once per terrain and one at a time, as the creases' is.
+let busy = false;
 async function measure() {
   const s = viewer.state();
   const key = terrainKey(s);
-  if (measuredKey === key) return;
-  measuredKey = key;
+  if (measuredKey === key || busy || viewer.stopped() || !ui.section.getClientRects().length) return;
+  busy = true;
   ui.section.dataset.ready = 'false';
   const json = await measureEnsemble(ui.crease, terrainOf(s), 1, () => terrainKey(viewer.state()) === key);
-  if (!json) {
-    if (measuredKey === key) measuredKey = '';
-    return;
+  busy = false;
+  if (terrainKey(viewer.state()) === key) measuredKey = key;
+  if (json) {
+    ui.fourier = json;
+    fillTable(lesson.stats(), json);
+    ui.table.hidden = false;
+    ui.section.dataset.ready = 'true';
   }
-  ui.fourier = json;
-  fillTable(lesson.stats(), json);
-  ui.table.hidden = false;
-  ui.section.dataset.ready = 'true';
+  measure();
 }
 
 // The midpoint ensemble's crease ratio, for the table, when the creases figure has it.

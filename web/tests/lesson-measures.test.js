@@ -241,3 +241,40 @@ for (const v of VIEWPORTS) {
     await page.close();
   });
 }
+
+test('terrains that come while an ensemble is measured wait for it: one job at a time, the last terrain measured',
+     { timeout: 90000 }, async () => {
+  const page = await session.browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  // Counts the lesson's jobs as they are posted to the worker.
+  await page.evaluateOnNewDocument(() => {
+    window.lessonJobs = 0;
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (m, ...rest) {
+      if (m && m.op === 'lesson') window.lessonJobs++;
+      return post.call(this, m, ...rest);
+    };
+  });
+  await page.setViewport({ width: 1366, height: 768 });
+  await page.goto(`${session.base}?seed=${SEED}&keys=6m`, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 && window.terrainPage.ready());
+  await page.click('#lesson-toggle');
+  await page.focus('#canvas');
+  for (let i = 0; i < 6; i++) await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  const ready = () => ['lesson-creases', 'lesson-fourier'].every((id) => document.getElementById(id).dataset.ready === 'true');
+  await page.waitForFunction(ready, { timeout: 60000 });
+  await new Promise((r) => setTimeout(r, 500));
+  assert.ok(await page.evaluate(ready), 'a later job made the figures stale again');
+  const s = await page.evaluate(() => window.terrainPage.state());
+  const link = await page.$eval('#link', (a) => a.href);
+  const e = JSON.parse(cli(link, '--ensemble', '100')).ensemble;
+  assert.ok((await text(page, '#lesson-creases-figure-ratio')).startsWith(`Crease ratio ${sig(e.creaseRatio, 3)}:`));
+  assert.strictEqual(s.h, await page.evaluate(() => window.terrainPage.state().h));
+  // Two ensembles for the first terrain, two for the last, and at most two for one between.
+  const jobs = await page.evaluate(() => window.lessonJobs);
+  assert.ok(jobs >= 4 && jobs <= 6, `${jobs} jobs for 8 terrains`);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
