@@ -39,32 +39,20 @@ double lessonExp(double x)
     return std::ldexp(sum, static_cast<int>(e));
 }
 
-// sin and cos of a in [0, pi/4] by their Taylor series to a^17 and a^18: below 1e-17.
-static double sinSeries(double a)
-{
-    double a2 = a * a, sum = 1.0;
-    for (int k = 17; k >= 3; k -= 2)
-        sum = 1.0 - sum * a2 / (k * (k - 1));
-    return a * sum;
-}
+// cos a for a in [0, pi/2] by its Taylor series to a^22 / 22!: below 2e-17.
 static double cosSeries(double a)
 {
     double a2 = a * a, sum = 1.0;
-    for (int k = 18; k >= 2; k -= 2)
+    for (int k = 22; k >= 2; k -= 2)
         sum = 1.0 - sum * a2 / (k * (k - 1));
     return sum;
 }
 
 double lessonCosPi(long num, long den)
 {
-    // cos(pi q) for q = num / den in [0, 1]: odd about q = 1/2, so q <= 1/2; then
-    // from q = 1/4 on, cos(pi q) = sin(pi (1/2 - q)). Each angle from whole numbers.
-    double sign = 1.0;
-    if (2 * num > den) {
-        num = den - num;
-        sign = -1.0;
-    }
-    if (4 * num <= den)
-        return sign * cosSeries(PI * static_cast<double>(num) / den);
-    return sign * sinSeries(PI * static_cast<double>(den - 2 * num) / (2.0 * den));
+    // cos(pi q) for q = num / den in [0, 1]: odd about q = 1/2, so q <= 1/2,
+    // the angle formed from whole numbers.
+    if (2 * num > den)
+        return -cosSeries(PI * static_cast<double>(den - num) / den);
+    return cosSeries(PI * static_cast<double>(num) / den);
 }

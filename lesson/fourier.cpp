@@ -5,6 +5,20 @@
 
 #include <cmath>
 
+// Standard deviation of the count values v[i] / divisor.
+static double spreadOf(const double *v, long count, double divisor)
+{
+    double mean = 0.0, var = 0.0;
+    for (long i = 0; i < count; i++)
+        mean += v[i] / divisor;
+    mean /= static_cast<double>(count);
+    for (long i = 0; i < count; i++) {
+        double d = v[i] / divisor - mean;
+        var += d * d;
+    }
+    return std::sqrt(var / static_cast<double>(count));
+}
+
 std::uint32_t fourierTerrainOn(TerrainGrid g, int level, std::uint32_t rngState, float h, double *work)
 {
     std::uint32_t saved = randomState();
@@ -16,17 +30,10 @@ std::uint32_t fourierTerrainOn(TerrainGrid g, int level, std::uint32_t rngState,
     // target, and its lattice's x and y stay for the surface.
     seedRandom(rngState);
     generateTerrainOn(g, level, h, 0);
-    double mean = 0.0, var = 0.0;
     for (int r = 0; r < n; r++)
         for (int c = 0; c < n; c++)
-            mean += gridAt(g, r * step, c * step).z;
-    mean /= static_cast<double>(nn);
-    for (int r = 0; r < n; r++)
-        for (int c = 0; c < n; c++) {
-            double d = gridAt(g, r * step, c * step).z - mean;
-            var += d * d;
-        }
-    double target = std::sqrt(var / static_cast<double>(nn));
+            re[r * static_cast<long>(n) + c] = gridAt(g, r * step, c * step).z;
+    double target = spreadOf(re, nn, 1.0);
 
     seedRandom(rngState);
     for (long i = 0; i < nn; i++) {
@@ -46,15 +53,7 @@ std::uint32_t fourierTerrainOn(TerrainGrid g, int level, std::uint32_t rngState,
         }
     lessonFft2(re, im, n);  // n^2 times the inverse's conjugate; its real part is n^2 times the surface's
 
-    mean = 0.0, var = 0.0;
-    for (long i = 0; i < nn; i++)
-        mean += re[i] / static_cast<double>(nn);
-    mean /= static_cast<double>(nn);
-    for (long i = 0; i < nn; i++) {
-        double d = re[i] / static_cast<double>(nn) - mean;
-        var += d * d;
-    }
-    double spread = std::sqrt(var / static_cast<double>(nn));
+    double spread = spreadOf(re, nn, static_cast<double>(nn));
     double scale = spread > 0.0 ? target / spread : 0.0;
     for (int r = 0; r <= n; r++)
         for (int c = 0; c <= n; c++) {

@@ -127,8 +127,8 @@ void measureSpectrumOn(TerrainGrid g, int step, LessonStats *st, double *work)
             mean += gridAt(g, r * step, c * step).z;
     mean /= static_cast<double>(nn);
     // Hann's window of n points, numpy's hanning(n): 0.5 - 0.5 cos(2 pi i / (n - 1)).
-    for (int i = 0; i < n; i++)
-        hann[i] = n > 1 ? 0.5 - 0.5 * lessonCosPi(2L * i <= n - 1 ? 2L * i : 2L * (n - 1 - i), n - 1) : 1.0;
+    for (int i = 0; i < n; i++)  // n >= 2, so n - 1 >= 1
+        hann[i] = 0.5 - 0.5 * lessonCosPi(2L * i <= n - 1 ? 2L * i : 2L * (n - 1 - i), n - 1);
     // Both transforms in one: the plain heights as the real part, the windowed
     // as the imaginary, unpicked below by the symmetry of a real input's DFT.
     double *re = work, *im = work + nn;

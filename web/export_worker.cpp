@@ -67,13 +67,14 @@ static float ensembleH = 0.0f;
 
 static bool measureBuffers()
 {
-    if (!measureText)
-        measureText =
-            static_cast<char *>(std::malloc(static_cast<std::size_t>(lessonJsonCapacity(PAGE_REFINE_MAX, 1))));
-    if (!measureWork)
-        measureWork = static_cast<double *>(
-            std::malloc(static_cast<std::size_t>(lessonWorkDoubles(PAGE_REFINE_MAX)) * sizeof(double)));
-    return measureText && measureWork;
+    // One block: the work space, then the text.
+    const std::size_t work = static_cast<std::size_t>(lessonWorkDoubles(PAGE_REFINE_MAX)) * sizeof(double);
+    if (!measureWork) {
+        measureWork =
+            static_cast<double *>(std::malloc(work + static_cast<std::size_t>(lessonJsonCapacity(PAGE_REFINE_MAX, 1))));
+        measureText = reinterpret_cast<char *>(measureWork) + work;
+    }
+    return measureWork != nullptr;
 }
 
 static bool gridBuffer()

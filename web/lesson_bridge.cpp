@@ -36,16 +36,6 @@ EMSCRIPTEN_KEEPALIVE int webLessonStep(float h, int step)
     return stepLevel;
 }
 
-// NUL-terminated JSON of the Fourier surface of the terrain on screen's stream state
-// at H h, as terrain-export --stats --method fourier prints it; empty if it did not fit.
-EMSCRIPTEN_KEEPALIVE const char *webLessonFourierStats(float h)
-{
-    const LessonStats &st = computeLessonStatsWith(origin.rng, viewer.detailLevel, h, viewer.mountainMode, 1);
-    if (formatLessonJson(statsText, sizeof statsText, origin.seed, origin.rng, st, nullptr) < 0)
-        statsText[0] = '\0';
-    return statsText;
-}
-
 // Chooses the Fourier surface of the terrain on screen's stream state at H h for
 // webLessonDisplay, a landscape with its cell outlines; returns the level it is drawn on.
 EMSCRIPTEN_KEEPALIVE int webLessonFourier(float h)
