@@ -13,7 +13,8 @@ set(INPUT_SOURCES input/mouse.cpp input/keyboard.cpp)
 set(SHELL_SOURCES app/shell.cpp)
 set(CLOCK_SOURCES app/clock.cpp)
 set(DECIMAL_SOURCES decimal/decimal.cpp)
-set(LESSON_SOURCES lesson/replay.cpp lesson/stats.cpp lesson/power.cpp lesson/json.cpp)
+set(LESSON_SOURCES lesson/replay.cpp lesson/stats.cpp lesson/power.cpp lesson/arith.cpp lesson/fourier.cpp
+    lesson/ensemble.cpp lesson/json.cpp)
 set(EXPORT_SOURCES export/link.cpp export/source.cpp export/sink.cpp export/heightmap.cpp export/mesh.cpp
     export/tiff.cpp)
 set(WEB_GL_SOURCES web/gl/ff_matrix.cpp web/gl/ff_lighting.cpp web/gl/ff_lines.cpp web/gl/fixed_function.cpp)

@@ -31,15 +31,21 @@
 
 static const char *const USAGE =
     "Usage: terrain-export (--link URL | --seed N [--keys LETTERS]) [--format F]\n"
-    "                      [--refine N] [--output PATH] [--width-mm MM] [--base-mm MM]\n"
-    "       terrain-export (--link URL | --seed N [--keys LETTERS]) --stats [--compare-h H,H,...]\n"
+    "                      [--method midpoint|fourier] [--refine N] [--output PATH]\n"
+    "                      [--width-mm MM] [--base-mm MM]\n"
+    "       terrain-export (--link URL | --seed N [--keys LETTERS]) --stats [--method midpoint|fourier]\n"
+    "                      [--refine N | --ensemble N] [--compare-h H,H,...]\n"
     "Writes the terrain the viewer shows for a link (either form) or for a seed and\n"
     "the command letters typed since the start (1-6 level, c colours, m mode,\n"
     "u and d roughness up and down).\n"
     "  --format F     png (16-bit grey), tif (GeoTIFF of 32-bit float heights),\n"
     "                 r16 (+ .json sidecar), obj (+ .mtl with colours on), stl\n"
     "                 (closed solid in mm), glb (binary glTF 2.0), or all (the default)\n"
+    "  --method M     midpoint (the viewer's random midpoint displacement, the default)\n"
+    "                 or fourier (white noise filtered to |k|^-(H+2)/2 in its DFT, scaled\n"
+    "                 to the midpoint landscape's spread; always a landscape, and it tiles)\n"
     "  --refine N     continue the synthesis to level N, 7..12: 2^N+1 samples a side\n"
+    "                 (fourier: made at 2^N a side); with --stats, measure that lattice\n"
     "  --output PATH  one format: the file; all: the stem, PATH.png, PATH.r16, ...\n"
     "                 default: terrain-seed<S>-L<L>-H<H>-<mode>.<ext> here\n"
     "  --width-mm MM  the solid's width across x and y, 0 < MM <= 10000 (default 100)\n"
@@ -48,6 +54,9 @@ static const char *const USAGE =
     "  --compare-h L  with --stats: a JSON list, one object per H of the list, each\n"
     "                 the statistics of the same random stream state at that H;\n"
     "                 H is one the keys reach from 0.6: 0.2, 0.4, ..., 1.8\n"
+    "  --ensemble N   with --stats: add \"ensemble\", N terrains (1..100000) like this one,\n"
+    "                 each from the stream state the one before left: the slopes' mean\n"
+    "                 and sd, the crease map and the crease ratio\n"
     "  --help, --version\n";
 
 static const char *programName = "terrain-export";
@@ -278,14 +287,14 @@ static std::string baseName(const std::string &path)
 
 // The command line as given: each option's text, or null when absent.
 struct Options {
-    const char *link, *seed, *keys, *format, *output, *width, *base, *compare, *refine;
+    const char *link, *seed, *keys, *format, *output, *width, *base, *compare, *refine, *method, *ensemble;
     bool stats;
 };
 
 // Reads argv with getopt_long (no short options but -h; --name=value or --name value).
 static Options readOptions(int argc, char **argv)
 {
-    enum { LINK = 1, SEED, KEYS, FORMAT, OUTPUT, WIDTH, BASE, COMPARE, REFINE, STATS, VERSION };
+    enum { LINK = 1, SEED, KEYS, FORMAT, OUTPUT, WIDTH, BASE, COMPARE, REFINE, METHOD, ENSEMBLE, STATS, VERSION };
     static const option LONG_OPTIONS[] = {{"link", required_argument, nullptr, LINK},
                                           {"seed", required_argument, nullptr, SEED},
                                           {"keys", required_argument, nullptr, KEYS},
@@ -295,13 +304,15 @@ static Options readOptions(int argc, char **argv)
                                           {"base-mm", required_argument, nullptr, BASE},
                                           {"compare-h", required_argument, nullptr, COMPARE},
                                           {"refine", required_argument, nullptr, REFINE},
+                                          {"method", required_argument, nullptr, METHOD},
+                                          {"ensemble", required_argument, nullptr, ENSEMBLE},
                                           {"stats", no_argument, nullptr, STATS},
                                           {"help", no_argument, nullptr, 'h'},
                                           {"version", no_argument, nullptr, VERSION},
                                           {nullptr, 0, nullptr, 0}};
     Options o = {};
-    const char **slots[] = {nullptr,   &o.link,  &o.seed, &o.keys,    &o.format,
-                            &o.output, &o.width, &o.base, &o.compare, &o.refine};
+    const char **slots[] = {nullptr,  &o.link, &o.seed,    &o.keys,   &o.format, &o.output,
+                            &o.width, &o.base, &o.compare, &o.refine, &o.method, &o.ensemble};
     opterr = 0;  // its messages are ours, below
     for (;;) {
         int at = optind;
@@ -341,7 +352,12 @@ struct Job {
     std::vector<float> compare;  // --compare-h's H values
     int refine;                  // 0, or the level 7..12 to continue to
     double widthMm, baseMm;
+    int fourier;   // 0 midpoint displacement, 1 Fourier filtering
+    int ensemble;  // 0, or the terrains of --ensemble
 };
+
+// Most terrains an ensemble takes: 100000 level-6 terrains measure in about a minute.
+static const int ENSEMBLE_MAX = 100000;
 
 static Job checkOptions(const Options &o)
 {
@@ -353,7 +369,26 @@ static Job checkOptions(const Options &o)
         usageError("--stats prints to standard output and takes no --format, --output, --width-mm or --base-mm");
     if (o.compare && !o.stats)
         usageError("--compare-h compares statistics and needs --stats");
-    Job job = {o.format ? o.format : "all", {}, 0, 100.0, 5.0};
+    Job job = {o.format ? o.format : "all", {}, 0, 100.0, 5.0, 0, 0};
+    if (o.method) {
+        std::string m = o.method;
+        if (m != "midpoint" && m != "fourier")
+            usageError("unknown method \"" + m + "\" (methods: midpoint, fourier)");
+        job.fourier = m == "fourier";
+    }
+    if (o.ensemble) {
+        const char *e = o.ensemble;
+        char *end = nullptr;
+        errno = 0;
+        long v = (*e >= '0' && *e <= '9') ? std::strtol(e, &end, 10) : 0;
+        if (!(*e >= '0' && *e <= '9') || *end != 0 || errno != 0 || v < 1 || v > ENSEMBLE_MAX)
+            usageError(std::string("--ensemble \"") + e + "\" is not a whole number of terrains from 1 to 100000");
+        if (!o.stats)
+            usageError("--ensemble measures terrains and needs --stats");
+        if (o.refine)
+            usageError("--ensemble measures terrains on the viewer's lattice and takes no --refine");
+        job.ensemble = static_cast<int>(v);
+    }
     if (o.compare)
         job.compare = readCompareH(o.compare);
     const std::string &kind = job.kind;
@@ -366,8 +401,6 @@ static Job checkOptions(const Options &o)
             r[0] >= '0' && r[0] <= '9' && (r[1] == 0 || (r[1] >= '0' && r[1] <= '9' && r[2] == 0)) ? std::atoi(r) : 0;
         if (job.refine < EXPORT_REFINE_MIN || job.refine > EXPORT_REFINE_MAX)
             usageError(std::string("--refine \"") + r + "\" is not a level from 7 to 12 (129 to 4097 samples a side)");
-        if (o.stats)
-            usageError("--stats describes the viewer's synthesis and takes no --refine");
     }
     bool stl = kind == "stl" || kind == "all";
     if ((o.width || o.base) && !stl)
@@ -403,19 +436,36 @@ static ExportTerrain nameTerrain(const Options &o)
 }
 
 // --stats: the terrain's statistics as JSON, or with --compare-h a list of them,
-// one per H on the same stream state. Returns the exit status.
-static int printStats(const ExportTerrain &t, const std::vector<float> &compare, bool list)
+// one per H on the same stream state; refined, by the chosen method, with an
+// ensemble's as the job asks. Returns the exit status.
+static int printStats(const ExportTerrain &t, const Job &job, bool list)
 {
-    static char json[LESSON_JSON_CAPACITY];
-    std::vector<float> hs = list ? compare : std::vector<float>{t.h};
+    const int lattice = job.refine ? job.refine : t.level;
+    std::vector<char> json(static_cast<std::size_t>(lessonJsonCapacity(lattice, job.ensemble > 0)));
+    // A refined lattice's grid (12 bytes a vertex) and its FFT's work space (16 bytes
+    // a sample): 470 MB together at level 12.
+    std::unique_ptr<Point3[]> fine;
+    std::unique_ptr<double[]> work;
+    if (job.refine) {
+        std::size_t side = static_cast<std::size_t>(gridSide(job.refine));
+        fine.reset(new Point3[side * side]);
+        work.reset(new double[static_cast<std::size_t>(lessonWorkDoubles(job.refine))]);
+    }
+    std::vector<float> hs = list ? job.compare : std::vector<float>{t.h};
     if (list)
         std::printf("[\n");
     for (std::size_t i = 0; i < hs.size(); i++) {
-        if (formatStatsJson(json, LESSON_JSON_CAPACITY, t.seed, t.rng, t.level, hs[i], t.mountain) < 0) {
+        const LessonEnsemble *ensemble = nullptr;
+        if (job.ensemble)
+            ensemble = &computeLessonEnsemble(t.rng, t.level, hs[i], t.mountain, job.fourier, job.ensemble);
+        const LessonStats &st = job.refine ? computeLessonStatsOn(TerrainGrid{fine.get(), 1 << job.refine}, t.rng,
+                                                                  t.level, hs[i], t.mountain, job.fourier, work.get())
+                                           : computeLessonStatsWith(t.rng, t.level, hs[i], t.mountain, job.fourier);
+        if (formatLessonJson(json.data(), static_cast<int>(json.size()), t.seed, t.rng, st, ensemble) < 0) {
             std::fprintf(stderr, "%s: the statistics do not fit their buffer\n", programName);
             return 1;
         }
-        std::printf("%s%s\n", json, list && i + 1 < hs.size() ? "," : "");
+        std::printf("%s%s\n", json.data(), list && i + 1 < hs.size() ? "," : "");
     }
     if (list)
         std::printf("]\n");
@@ -423,7 +473,7 @@ static int printStats(const ExportTerrain &t, const std::vector<float> &compare,
 }
 
 // Writes the files of the job for terrain t; returns the exit status.
-static int writeFiles(const ExportTerrain &t, const Job &job, const char *output)
+static int writeFiles(ExportTerrain t, const Job &job, const char *output)
 {
     const std::string &kind = job.kind;
     const int refine = job.refine;
@@ -442,11 +492,20 @@ static int writeFiles(const ExportTerrain &t, const Job &job, const char *output
         seedRandom(t.rng);
         generateTerrainOn(grid, refine, t.h, t.mountain);
     }
+    // The Fourier surface of the same side in place of it, always a landscape.
+    if (job.fourier) {
+        int level = refine ? refine : t.level;
+        std::unique_ptr<double[]> work(new double[static_cast<std::size_t>(lessonWorkDoubles(level))]);
+        fourierTerrainOn(grid, level, t.rng, t.h, work.get());
+        t.mountain = 0;
+    }
 
     char stemText[256];
     exportStem(stemText, sizeof stemText, t);
     if (refine)
         std::snprintf(stemText + std::strlen(stemText), 16, "-%d", gridSide(refine));
+    if (job.fourier)
+        std::snprintf(stemText + std::strlen(stemText), 16, "-fourier");
     std::string stem = output && kind == "all" ? output : stemText;
     auto pathFor = [&](const char *ext) { return output && kind != "all" ? std::string(output) : stem + "." + ext; };
     const long long cells = static_cast<long long>(grid.last / step) * (grid.last / step);
@@ -506,6 +565,6 @@ int main(int argc, char **argv)
     Job job = checkOptions(o);
     ExportTerrain t = nameTerrain(o);
     if (o.stats)
-        return printStats(t, job.compare, o.compare != nullptr);
+        return printStats(t, job, o.compare != nullptr);
     return writeFiles(t, job, o.output);
 }

@@ -1,5 +1,6 @@
-// The lesson's stats as one JSON object, the text that the page and the
-// command line both read: every number printed so that it reads back exactly.
+// The lesson's stats as one JSON object, with an ensemble's or without, the
+// text that the page and the command line both read: every number printed so
+// that it reads back exactly.
 #include "lesson/lesson.h"
 
 #include <cmath>
@@ -14,9 +15,10 @@ static void put(const char *s)
 {
     appendText(text, room, &used, "%s", s);
 }
-static void putInt(long v)
+// 64 bits wide: wasm's long has 32, and a stream state reaches 2^32 - 1.
+static void putInt(long long v)
 {
-    appendText(text, room, &used, "%ld", v);
+    appendText(text, room, &used, "%lld", v);
 }
 
 // Fewest significant digits that read back as v: as a double, or, for a
@@ -42,11 +44,78 @@ static void putFloat(float v)
     putShortest(v, true);
 }
 
+// Either a double or null, as a slope or a spread that may not exist.
+static void putOptional(bool has, double v)
+{
+    if (has)
+        putDouble(v);
+    else
+        put("null");
+}
+
+static void putRings(const char *name, const LessonStats &st, const double *power)
+{
+    put(name);
+    for (int i = 0; i < st.ringCount; i++) {
+        put(i ? ",{\"k\":" : "{\"k\":");
+        putInt(st.waves[i]);
+        put(",\"p\":");
+        putDouble(power[i]);
+        put("}");
+    }
+    put("]");
+}
+
+static void putEnsemble(const LessonEnsemble &e)
+{
+    put(",\"ensemble\":{\"terrains\":");
+    putInt(e.terrains);
+    put(",\"slope\":{\"mean\":");
+    putOptional(e.slopeCount > 0, e.slopeMean);
+    put(",\"sd\":");
+    putOptional(e.slopeCount > 1, e.slopeSd);
+    put("},\"spectrumWindowedSlope\":{\"mean\":");
+    putOptional(e.windowedCount > 0, e.windowedMean);
+    put(",\"sd\":");
+    putOptional(e.windowedCount > 1, e.windowedSd);
+    put("},\"creaseRatio\":");
+    putOptional(e.hasCreaseRatio, e.creaseRatio);
+    put(",\"creaseMap\":[");
+    for (int i = 0; i < e.side; i++) {
+        put(i ? ",[" : "[");
+        for (int j = 0; j < e.side; j++) {
+            if (j)
+                put(",");
+            putDouble(e.creaseMap[i][j]);
+        }
+        put("]");
+    }
+    put("]}");
+}
+
+int lessonJsonCapacity(int lattice, int withEnsemble)
+{
+    // Per ring two {"k":K,"p":P} of at most 40 bytes; per crease-map number at
+    // most 24 and a comma; the rest (passes, lags, histogram) within 8192.
+    long rings = lattice > 0 ? 1L << (lattice - 1) : 0;
+    long bytes = 8192 + 80 * rings + 100L * lattice;
+    if (withEnsemble)
+        bytes += 1024 + 25L * GRID_N * GRID_N;
+    return static_cast<int>(bytes);
+}
+
 int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, int level, float h, int mountain)
 {
     if (out == nullptr || capacity < 1)
         return -1;
-    const LessonStats &st = computeLessonStats(rngState, level, h, mountain);
+    return formatLessonJson(out, capacity, seed, rngState, computeLessonStats(rngState, level, h, mountain), nullptr);
+}
+
+int formatLessonJson(char *out, int capacity, unsigned seed, unsigned rngState, const LessonStats &st,
+                     const LessonEnsemble *ensemble)
+{
+    if (out == nullptr || capacity < 1)
+        return -1;
     text = out;
     room = capacity;
     used = 0;
@@ -61,8 +130,13 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
     put(",\"h\":");
     putFloat(st.h);
     put(st.mountain ? ",\"mountain\":true" : ",\"mountain\":false");
+    put(st.fourier ? ",\"method\":\"fourier\",\"refine\":" : ",\"method\":\"midpoint\",\"refine\":");
+    if (st.lattice > st.level)
+        putInt(st.lattice);
+    else
+        put("null");
     put(",\"passes\":[");
-    for (int k = 0; k < st.level; k++) {
+    for (int k = 0; k < st.lattice; k++) {
         put(k ? ",{\"pass\":" : "{\"pass\":");
         putInt(st.passes[k].pass);
         put(",\"spread\":");
@@ -84,7 +158,7 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
         put("null");
     }
     put(",\"structure\":[");
-    for (int i = 0; i < st.level; i++) {
+    for (int i = 0; i < st.lattice; i++) {
         put(i ? ",{\"lag\":" : "{\"lag\":");
         putInt(st.lags[i]);
         put(",\"s\":");
@@ -92,23 +166,13 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
         put("}");
     }
     put("],\"slope\":");
-    if (st.hasSlope)
-        putDouble(st.slope);
-    else
-        put("null");
-    put(",\"spectrum\":[");
-    for (int i = 0; i < st.ringCount; i++) {
-        put(i ? ",{\"k\":" : "{\"k\":");
-        putInt(st.waves[i]);
-        put(",\"p\":");
-        putDouble(st.power[i]);
-        put("}");
-    }
-    put("],\"spectrumSlope\":");
-    if (st.hasSpectrumSlope)
-        putDouble(st.spectrumSlope);
-    else
-        put("null");
+    putOptional(st.hasSlope, st.slope);
+    putRings(",\"spectrum\":[", st, st.power);
+    put(",\"spectrumSlope\":");
+    putOptional(st.hasSpectrumSlope, st.spectrumSlope);
+    putRings(",\"spectrumWindowed\":[", st, st.windowed);
+    put(",\"spectrumWindowedSlope\":");
+    putOptional(st.hasWindowedSlope, st.windowedSlope);
     // The drawing's colour thresholds: brown below 0.5, white above 1.7.
     put(",\"histogram\":{\"marks\":[0.5,1.7],\"edges\":[");
     for (int i = 0; i <= st.binCount; i++) {
@@ -122,7 +186,10 @@ int formatStatsJson(char *out, int capacity, unsigned seed, unsigned rngState, i
             put(",");
         putInt(st.counts[i]);
     }
-    put("]}}");
+    put("]}");
+    if (ensemble)
+        putEnsemble(*ensemble);
+    put("}");
     if (used < 0) {
         out[0] = '\0';
         return -1;

@@ -31,6 +31,16 @@ const Point3 (*lessonGrid())[GRID_N]
     return stepGrid;
 }
 
+TerrainGrid lessonGridOn()
+{
+    return TerrainGrid{&stepGrid[0][0], GRID_MAX};
+}
+
+void replayFourier(std::uint32_t rngState, int level, float h)
+{
+    fourierTerrainOn(lessonGridOn(), level, rngState, h, lessonSmallWork());
+}
+
 void replayLessonStep(std::uint32_t rngState, int level, float h, int mountain, int step)
 {
     // Pass k of a level-L synthesis draws exactly what a level-k synthesis from

@@ -1,7 +1,8 @@
 // The page's export worker: the terrain on screen made again from its state,
 // continued to a finer level on a grid of its own (allocated once, for the
 // finest level the page offers), and each file written through a sink that
-// posts every filled buffer to the page, so no file is held whole in the wasm.
+// posts every filled buffer to the page, so no file is held whole in the wasm;
+// and the lesson's heavier measures, a refined lattice's and an ensemble's, off the page's thread.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <emscripten.h>
 
 #include "export/export.h"
+#include "lesson/lesson.h"
 #include "terrain/terrain.h"
 
 // The page's finest: 1025 x 1025 (12.6 MB of grid).
@@ -50,6 +52,35 @@ static bool writeScanlines(TerrainGrid g, int s, ExportSink *sink)
     return true;
 }
 
+// The measures' JSON text and the FFT's work space, allocated at their first use.
+static char *measureText = nullptr;
+static double *measureWork = nullptr;
+// The ensemble's first terrain: (seed, rng, level, h, mountain, fourier).
+static std::uint32_t ensembleSeed = 0, ensembleRng = 0;
+static int ensembleLevel = 0, ensembleMountain = 0, ensembleFourier = 0;
+static float ensembleH = 0.0f;
+
+static bool measureBuffers()
+{
+    // One block: the work space, then the text.
+    const std::size_t work = static_cast<std::size_t>(lessonWorkDoubles(PAGE_REFINE_MAX)) * sizeof(double);
+    if (!measureWork) {
+        measureWork =
+            static_cast<double *>(std::malloc(work + static_cast<std::size_t>(lessonJsonCapacity(PAGE_REFINE_MAX, 1))));
+        measureText = reinterpret_cast<char *>(measureWork) + work;
+    }
+    return measureWork != nullptr;
+}
+
+static bool gridBuffer()
+{
+    if (!points) {
+        std::size_t side = static_cast<std::size_t>(gridSide(PAGE_REFINE_MAX));
+        points = static_cast<Point3 *>(std::malloc(side * side * sizeof(Point3)));
+    }
+    return points != nullptr;
+}
+
 extern "C" {
 // The 256 bytes the script writes the .mtl name into.
 EMSCRIPTEN_KEEPALIVE char *workerBuffer(void)
@@ -65,12 +96,8 @@ EMSCRIPTEN_KEEPALIVE int workerRefine(std::uint32_t seed, std::uint32_t rng, int
 {
     if (level < 1 || level > 6 || (n != 0 && (n < EXPORT_REFINE_MIN || n > PAGE_REFINE_MAX)))
         return -1;
-    if (!points) {
-        std::size_t side = static_cast<std::size_t>(gridSide(PAGE_REFINE_MAX));
-        points = static_cast<Point3 *>(std::malloc(side * side * sizeof(Point3)));
-        if (!points)
-            return -1;
-    }
+    if (!gridBuffer())
+        return -1;
     terrain = ExportTerrain{seed, rng, level, h, mountain, coloured, ""};
     grid = TerrainGrid{points, n ? 1 << n : GRID_MAX};
     step = n ? 1 : latticeStepOn(grid, level);
@@ -153,5 +180,59 @@ EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
         break;
     }
     return ok && sinkFlush(&sink) ? 0 : -1;
+}
+
+// NUL-terminated JSON of terrain-export --stats [--method fourier] [--refine n] for the
+// terrain (seed, rng, level 1..6, h, mountain): n 0 for the viewer's lattice or 7..10,
+// fourier 0 or 1. Leaves the worker's grid holding the lattice measured; null for a level
+// out of range or no memory.
+EMSCRIPTEN_KEEPALIVE const char *workerMeasure(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
+                                               int n, int fourier)
+{
+    if (level < 1 || level > 6 || (n != 0 && (n < EXPORT_REFINE_MIN || n > PAGE_REFINE_MAX)) || !measureBuffers() ||
+        !gridBuffer())
+        return nullptr;
+    const LessonStats &st = n
+        ? computeLessonStatsOn(TerrainGrid{points, 1 << n}, rng, level, h, mountain, fourier, measureWork)
+        : computeLessonStatsWith(rng, level, h, mountain, fourier);
+    grid = TerrainGrid{nullptr, 0};  // the files' terrain is made again by workerRefine
+    if (formatLessonJson(measureText, lessonJsonCapacity(PAGE_REFINE_MAX, 1), seed, rng, st, nullptr) < 0)
+        return nullptr;
+    return measureText;
+}
+
+// Starts an ensemble like the terrain (seed, rng, level 1..6, h, mountain, fourier 0/1),
+// with no terrain in it yet. Returns 0, or -1 for a level out of range or no memory.
+EMSCRIPTEN_KEEPALIVE int workerEnsembleBegin(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
+                                             int fourier)
+{
+    if (level < 1 || level > 6 || !measureBuffers())
+        return -1;
+    ensembleSeed = seed, ensembleRng = rng, ensembleLevel = level, ensembleH = h;
+    ensembleMountain = mountain, ensembleFourier = fourier;
+    computeLessonEnsemble(rng, level, h, mountain, fourier, 0);
+    return 0;
+}
+
+// Adds `terrains` more to the ensemble, each from the state the one before left, so the
+// page can show progress between calls; returns the terrains in it now.
+EMSCRIPTEN_KEEPALIVE int workerEnsembleAdd(int terrains)
+{
+    return lessonEnsembleAdd(terrains).terrains;
+}
+
+// NUL-terminated JSON of terrain-export --stats [--method fourier] --ensemble N for the
+// ensemble so far (N its terrains); null before workerEnsembleBegin or if it did not fit.
+EMSCRIPTEN_KEEPALIVE const char *workerEnsembleJson(void)
+{
+    if (!measureText || !ensembleLevel)
+        return nullptr;
+    const LessonEnsemble &e = lessonEnsembleAdd(0);
+    // The first terrain's own stats, made again: the ensemble's runs overwrote the record.
+    const LessonStats &first =
+        computeLessonStatsWith(ensembleRng, ensembleLevel, ensembleH, ensembleMountain, ensembleFourier);
+    if (formatLessonJson(measureText, lessonJsonCapacity(PAGE_REFINE_MAX, 1), ensembleSeed, ensembleRng, first, &e) < 0)
+        return nullptr;
+    return measureText;
 }
 }

@@ -1,6 +1,6 @@
 // The lesson panel's way into the wasm: the current terrain's stats as the
-// JSON text the command line prints, a chosen step of its synthesis, and that
-// step drawn as the viewer draws its frames, the live grid untouched after.
+// JSON text the command line prints, a chosen step of its synthesis or its
+// Fourier-filtered twin, drawn as the viewer draws its frames, the live grid untouched after.
 #include <cstdint>
 
 #include <GL/gl.h>
@@ -33,6 +33,16 @@ EMSCRIPTEN_KEEPALIVE int webLessonStep(float h, int step)
     replayLessonStep(origin.rng, viewer.detailLevel, h, viewer.mountainMode, step);
     stepLevel = lessonStepLevel(viewer.detailLevel, step);
     stepOutlined = !(viewer.mountainMode && step > viewer.detailLevel);
+    return stepLevel;
+}
+
+// Chooses the Fourier surface of the terrain on screen's stream state at H h for
+// webLessonDisplay, a landscape with its cell outlines; returns the level it is drawn on.
+EMSCRIPTEN_KEEPALIVE int webLessonFourier(float h)
+{
+    replayFourier(origin.rng, viewer.detailLevel, h);
+    stepLevel = viewer.detailLevel;
+    stepOutlined = 1;
     return stepLevel;
 }
 

@@ -10,11 +10,13 @@ jobs=$(nproc)
 web/build.sh --driver
 tools/deps.sh g++ libgtest-dev freeglut3-dev libglu1-mesa-dev xvfb xdotool imagemagick libfaketime
 
-# The desktop viewer the page is compared with.
+# The desktop viewer the page is compared with, and terrain-export as the
+# sources are now, whose JSON the worker's must equal.
 if [ ! -x build/terrain-viewer ]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build -j "$jobs" --target terrain-viewer >/dev/null
 fi
+cmake --build build -j "$jobs" --target terrain-export >/dev/null
 
 cmake -S web/tests -B build-web-native -DWEB_BUILD_DIR="$root/build-web"
 cmake --build build-web-native -j "$jobs"

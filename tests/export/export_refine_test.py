@@ -339,7 +339,11 @@ class RefineRefusals(unittest.TestCase):
                               result.stderr)
                 self.assertEqual(os.listdir(folder), [])
         with tempfile.TemporaryDirectory() as folder:
+            # --stats measures the refined lattice and writes no file; with an ensemble it is refused.
             result = run(good + ["--refine", "8", "--stats"], folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual((json.loads(result.stdout)["refine"], os.listdir(folder)), (8, []))
+            result = run(good + ["--refine", "8", "--stats", "--ensemble", "2"], folder)
             self.assertEqual(result.returncode, 2, result.stderr)
             self.assertEqual((result.stdout, os.listdir(folder)), ("", []))
             # A full device, and a file size limit that stops the third file of a refined set part-way.

@@ -25,9 +25,11 @@ def main():
             return want[pos - 1]
 
         level = doc['level']
-        assert set(doc) == {'seed', 'rng', 'level', 'h', 'mountain', 'passes', 'shaping', 'structure',
-                            'slope', 'spectrum', 'spectrumSlope', 'histogram'}, sorted(doc)
+        assert set(doc) == {'seed', 'rng', 'level', 'h', 'mountain', 'method', 'refine', 'passes', 'shaping',
+                            'structure', 'slope', 'spectrum', 'spectrumSlope', 'spectrumWindowed',
+                            'spectrumWindowedSlope', 'histogram'}, sorted(doc)
         assert doc['seed'] == 77 and isinstance(doc['mountain'], bool)
+        assert doc['method'] == 'midpoint' and doc['refine'] is None
         # h and spreads read as floats: the double Python parses, narrowed, is the float.
         assert as_float(doc['h']) == float.fromhex(take()), (doc['h'])
         assert [p['pass'] for p in doc['passes']] == list(range(1, level + 1))
@@ -56,6 +58,13 @@ def main():
         spectrum_slope = float.fromhex(take())
         assert (doc['spectrumSlope'] is None) == (level == 1)
         assert doc['spectrumSlope'] is None or doc['spectrumSlope'] == spectrum_slope
+        assert [r['k'] for r in doc['spectrumWindowed']] == list(range(1, rings + 1))
+        for r in doc['spectrumWindowed']:
+            assert r['p'] == float.fromhex(take()), r
+        windowed_slope = float.fromhex(take())
+        # Fitted over k = 2 .. n/4: two rings or more from n = 16 (level 4) up.
+        assert (doc['spectrumWindowedSlope'] is None) == (level < 4)
+        assert doc['spectrumWindowedSlope'] is None or doc['spectrumWindowedSlope'] == windowed_slope
         hist = doc['histogram']
         bins = int(take())
         assert hist['marks'] == [0.5, 1.7]

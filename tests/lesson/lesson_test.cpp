@@ -359,3 +359,27 @@ TEST(LessonSpectrum, OneRingAtLevelOneAndTheSlopeFallsWithH)
         }
     }
 }
+
+// The lesson's own ln, exp and cos against the C library's, within four units
+// in the last place, over arguments spread across the ranges the measures use:
+// the small powers of fine rings, wave numbers, and every Hann weight's angle.
+TEST(LessonArith, LogExpAndCosAgreeWithTheCLibrary)
+{
+    auto near = [](double got, double want) {
+        return std::fabs(got - want) <= 4.0 * (std::nextafter(std::fabs(want), 1e300) - std::fabs(want));
+    };
+    for (double x : {1e-300, 3.7e-200, 2.5e-13, 0.5, 0.70710678118654746, 0.7071067811865476, 0.999999999, 1.0,
+                     1.0000001, 1.4142135, 2.0, 3.0, 64.0, 2048.0, 8388608.0, 1e300}) {
+        EXPECT_TRUE(near(lessonLog(x), std::log(x)) || std::fabs(lessonLog(x) - std::log(x)) < 1e-300)
+            << "ln " << x << ": " << lessonLog(x) << " against " << std::log(x);
+    }
+    EXPECT_EQ(lessonLog(1.0), 0.0);
+    for (double x : {-690.0, -30.5, -7.0, -1.0, -0.34657, -1e-9, 0.0, 1e-9, 0.5, 1.0, 2.302585092994046, 20.0, 600.0})
+        EXPECT_TRUE(near(lessonExp(x), std::exp(x)))
+            << "exp " << x << ": " << lessonExp(x) << " against " << std::exp(x);
+    for (long den : {1L, 3L, 7L, 63L, 1023L, 4095L})
+        for (long num = 0; num <= den; num++) {
+            double want = std::cos(3.14159265358979323846 * static_cast<double>(num) / static_cast<double>(den));
+            ASSERT_NEAR(lessonCosPi(num, den), want, 1e-15) << num << " / " << den;
+        }
+}

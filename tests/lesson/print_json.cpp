@@ -28,6 +28,9 @@ int main(int argc, char **argv)
         for (int i = 0; i < st.ringCount; i++)
             std::printf(" %a", st.power[i]);
         std::printf(" %a", st.hasSpectrumSlope ? st.spectrumSlope : 0.0);
+        for (int i = 0; i < st.ringCount; i++)
+            std::printf(" %a", st.windowed[i]);
+        std::printf(" %a", st.hasWindowedSlope ? st.windowedSlope : 0.0);
         std::printf(" %d", st.binCount);
         for (int i = 0; i <= st.binCount; i++)
             std::printf(" %a", st.edges[i]);

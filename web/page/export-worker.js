@@ -90,10 +90,37 @@ function concat(parts) {
   return out;
 }
 
+// The lesson's jobs, kind 'lesson': a terrain's stats on its lattice or refined
+// ('finer'), or with an ensemble's ('ensemble'), as the JSON text that the command
+// line prints. The ensemble's terrains go a few at a time, for the progress.
+const ENSEMBLE_STEP = 4;
+function lessonJob(job, progress) {
+  made = '';   // the grid holds the lesson's terrain now
+  const t = job.terrain;
+  let at = 0;
+  if (job.what === 'finer') {
+    at = module.workerMeasure(t.seed, t.rng, t.level, t.h, t.mountain, job.lattice === t.level ? 0 : job.lattice,
+                              job.fourier);
+  } else if (module.workerEnsembleBegin(t.seed, t.rng, t.level, t.h, t.mountain, job.fourier) === 0) {
+    for (let done = 0; done < job.terrains;) {
+      done = module.workerEnsembleAdd(Math.min(ENSEMBLE_STEP, job.terrains - done));
+      if (done < job.terrains) progress(done / job.terrains);
+    }
+    at = module.workerEnsembleJson();
+  }
+  if (!at) throw new Error('this terrain cannot be measured here');
+  const heap = new Uint8Array(module.memory.buffer);
+  return new TextDecoder().decode(heap.subarray(at, heap.indexOf(0, at)));
+}
+
 self.onmessage = async ({ data: job }) => {
   const progress = (fraction) => self.postMessage({ id: job.id, progress: fraction });
   try {
     if (!module) module = await ready;
+    if (job.op === 'lesson') {
+      self.postMessage({ id: job.id, text: lessonJob(job, progress) });
+      return;
+    }
     const t = job.terrain;
     prepare(t, job.n);
     const { sizes, png } = await measure(t, job.n, job.op === 'sizes' ? progress : () => {});

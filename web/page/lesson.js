@@ -6,6 +6,10 @@ import { drawStructurePlot, drawSpectrumPlot, drawHistogramPlot } from './lesson
 import { sig, stepsTable, structureTable, spectrumTable, histogramTable, fillSteps, markStep, fillStructure,
          fillSpectrum, fillHistogram } from './lesson_tables.js';
 import { buildCompare, setOpen as setCompareOpen, compareChanged, stopCompare } from './lesson_compare.js';
+import { buildSpectrum, drawSpectrum, showFiner, showSpectrumEnsemble } from './lesson_spectrum.js';
+import { buildFiner, finerChanged, stopFiner } from './lesson_finer.js';
+import { buildCreases, creasesChanged } from './lesson_creases.js';
+import { buildFourier, fourierChanged, setMidpointRatio, stopFourier } from './lesson_fourier.js';
 
 const PLAY_EVERY_MS = 1000;
 const STATS_EVERY_MS = 100;   // while the H slider moves, the stats follow at most this often
@@ -171,29 +175,6 @@ function explainStructure() {
     `measured, against 3 − H/2 = ${round(3 - h / 2)} from the spread rule.`;
 }
 
-function explainSpectrum() {
-  const pts = stats.spectrum;
-  const want = -(stats.h + 2);
-  if (stats.spectrumSlope === null) {
-    ui.spectrumText.textContent = 'At level 1 the 2 × 2 lattice has one ring only (k = 1): no slope to fit. ' +
-      `The rule gives ${round(want)}.`;
-    return;
-  }
-  const m = stats.spectrumSlope;
-  let why;
-  if (stats.mountain) why = 'Here the cone is measured too (see below).';
-  else if (Math.abs(m - want) < 0.15) why = 'They agree within what one terrain varies by.';
-  else if (m > want) {
-    why = 'Flatter than the rule: the grid does not wrap around at its edges, and the jump from one edge to ' +
-      'the other adds power falling only as k^−2 to every ring.';
-  } else {
-    why = 'Steeper than the rule: the few offsets of the first passes fill the lowest rings, and a single ' +
-      'terrain varies by about ±0.3.';
-  }
-  ui.spectrumText.textContent = `Slope of log P against log k: measured ${round(m)} over k = 1…${pts.length}; ` +
-    `the spread rule gives −(H + 2) = ${round(want)}, since S(r) ∝ r^H on a surface means P(k) ∝ k^−(H+2). ${why}`;
-}
-
 // Each figure before its table and words, as the plots measure the width they are laid out at.
 function drawPlots() {
   drawStructurePlot(ui.structurePlot, ui.structureFigure, stats);
@@ -201,9 +182,31 @@ function drawPlots() {
   explainStructure();
   drawSpectrumPlot(ui.spectrumPlot, ui.spectrumFigure, stats);
   fillSpectrum(ui.spectrumBody, ui.spectrumCaption, stats);
-  explainSpectrum();
+  drawSpectrum(stats);
   drawHistogramPlot(ui.histogramPlot, ui.histogramFigure, stats);
   fillHistogram(ui.histogramBody, ui.histogramCaption, stats);
+}
+
+// ---- the measures of the worker: finer, the creases, the Fourier surface ----
+
+function buildMeasures() {
+  const panel = { stats: () => stats, drawCurrent };
+  return {
+    finer: buildFiner(viewer, { ...panel, measured: showFiner }),
+    creases: buildCreases(viewer, { measured: (json) => {
+      setMidpointRatio(json.ensemble.creaseRatio);
+      showSpectrumEnsemble(json);
+    } }),
+    fourier: buildFourier(viewer, panel),
+  };
+}
+
+// After the panel opened, a new terrain or a new view.
+function measuresChanged() {
+  if (!open || stopped) return;
+  finerChanged(stats);
+  creasesChanged(open);
+  fourierChanged(open);
 }
 
 // ---- the statistics as a file ----
@@ -282,10 +285,10 @@ function build(section) {
   ui.spectrumPlot = el('div', { id: 'lesson-spectrum-plot', class: 'lesson-plot-box' });
   ui.structureFigure.append(el('p', { class: 'figure-title' }, 'Structure function S(r)'), ui.structurePlot);
   ui.spectrumFigure.append(el('p', { class: 'figure-title' }, 'Power spectrum P(k)'), ui.spectrumPlot);
-  figures.append(ui.structureFigure, ui.spectrumFigure);
+  const spectra = buildSpectrum();
+  figures.append(ui.structureFigure, ui.spectrumFigure, spectra.figure);
   ui.slope = el('p', { id: 'lesson-slope' });
   ui.dimension = el('p', { id: 'lesson-dimension' });
-  ui.spectrumText = el('p', { id: 'lesson-spectrum-slope' });
   ui.mountainNote = el('div', { id: 'lesson-mountain', class: 'lesson-note' });
   ui.mountainNote.append(el('p', {}, 'In mountain mode the cone\'s steady rise adds to every height difference, ' +
     'and the pull onto it leaves each vertex the cone plus an error of its own. So the slopes here measure ' +
@@ -309,9 +312,11 @@ function build(section) {
   ui.histogramCaption = histogram.cap;
 
   // The step's words above its buttons and its numbers below them.
+  const measures = buildMeasures();
   body.append(ui.label, ui.detail, group, ui.numbers, ui.motion, views, steps.t, rough, hurst, figures,
-              ui.slope, ui.spectrumText, ui.mountainNote, ui.dimension, structure.t, spectrum.t, heights,
-              ui.histogramFigure, histogram.t);
+              ui.slope, spectra.plain, spectra.causes, ui.mountainNote, ui.dimension, structure.t, spectrum.t,
+              spectra.table, measures.finer, heights,
+              ui.histogramFigure, histogram.t, measures.creases, measures.fourier);
   section.append(body);
   section.hidden = false;
 
@@ -395,6 +400,7 @@ function enter() {
   drawPlots();   // at the width the open panel has
   go(0);
   reserveDetail();
+  measuresChanged();
 }
 
 function leave() {
@@ -417,6 +423,7 @@ export function init(v) {
     if (stopped) return;
     if (open && keyOf(s) !== terrainKey) follow(false);
     compareChanged();
+    measuresChanged();
   });
   document.getElementById('h-slider').addEventListener('change', () => follow(true));
   let plotWidthNow = 0;
@@ -425,6 +432,7 @@ export function init(v) {
     if (!open || !stats) return;
     const w = ui.structureFigure.clientWidth;
     if (w !== plotWidthNow) { plotWidthNow = w; drawPlots(); reserveDetail(); }
+    measuresChanged();
   });
   // A link with compare=1 opens the lesson on the comparison, scrolled into view.
   if (new URLSearchParams(location.search).get('compare') === '1' && !stopped) {
@@ -439,5 +447,7 @@ export function init(v) {
     viewer.setDisplay(null);
     for (const b of [ui.toggle, ui.first, ui.back, ui.forward, ui.last, ui.play, ui.landscape]) b.disabled = true;
     stopCompare();
+    stopFiner();
+    stopFourier();
   });
 }

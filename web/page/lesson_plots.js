@@ -2,7 +2,8 @@
 // line and the rule's, and the heights' histogram in the viewer's colour bands; labels are page text
 // over them (12 px and up), a legend in words under each.
 import { el } from './dom.js';
-import { sig, structureRule, spectrumRule } from './lesson_tables.js';
+import { sig, lineThrough, sideOf, structurePoints, spectrumPoints, windowedPoints, windowedFitted, structureRule,
+         spectrumRule, windowedRule } from './lesson_tables.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const BAND_COLOURS = { brown: 'rgb(153, 128, 77)', green: 'rgb(26, 204, 26)', white: 'rgb(255, 255, 255)' };
@@ -60,15 +61,6 @@ function tickText(v) {
   return String(v);
 }
 
-// The least-squares line of ln y against ln x: { slope, intercept }.
-// The fitted line of the stats' own slope (the C++ fit's) on log-log axes:
-// a least-squares line passes through the points' mean log x and log y.
-function fittedLine(points, slope) {
-  const mean = (f) => points.reduce((a, p) => a + Math.log(f(p)), 0) / points.length;
-  const intercept = mean((p) => p.y) - slope * mean((p) => p.x);
-  return (x) => Math.exp(intercept) * x ** slope;
-}
-
 function legend(items) {
   const ul = el('ul', { class: 'plot-legend' });
   for (const [kind, text, colour] of items) {
@@ -83,14 +75,17 @@ function legend(items) {
 
 // Measured points, the fitted line through them and the rule's line, on
 // log-log axes `width` px wide, into box. o: { points: [{x, y}], fit, rule
-// (functions of x), title, xLabel, yLabel, xTicks, legend: [fit text, rule text] }.
-function logLogPlot(box, width, o) {
+// (functions of x), title, xLabel, yLabel, xTicks, legend: [fit text, rule text],
+// and optionally fitted(x), the points the fit uses: the others are drawn
+// hollow and the fitted line spans the fitted ones alone }.
+export function logLogPlot(box, width, o) {
   const W = Math.max(240, Math.floor(width)), H = plotHeight(W), L = 62, R = 14, T = 12, B = 44;
   const xs = o.points.map((p) => p.x);
   const x0 = Math.min(...xs), x1 = Math.max(...xs);
   const lines = [];
-  const curve = (f) => o.points.map((p) => ({ x: p.x, y: f(p.x) }));
-  if (o.fit) lines.push(curve(o.fit));
+  const inFit = o.fitted || (() => true);
+  const curve = (f, pts = o.points) => pts.map((p) => ({ x: p.x, y: f(p.x) }));
+  if (o.fit) lines.push(curve(o.fit, o.points.filter((p) => inFit(p.x))));
   if (o.rule) lines.push(curve(o.rule));
   const all = o.points.map((p) => p.y).concat(...lines.map((l) => l.map((p) => p.y))).filter((v) => v > 0);
   let lo = Math.min(...all) / 1.3, hi = Math.max(...all) * 1.3;
@@ -115,8 +110,9 @@ function logLogPlot(box, width, o) {
   labels.push(plotLabel((L + W - R) / 2, H - 5, 'middle', o.xLabel));
   labels.push(plotLabel(13, (T + H - B) / 2, 'middle', o.yLabel, true));
   const path = (pts) => pts.filter((p) => p.y > 0).map((p, i) => `${i ? 'L' : 'M'}${x(p.x)},${y(p.y)}`).join('');
-  const items = [['dot', 'measured']];
-  if (o.fit && o.points.length > 1) {
+  const items = [['dot', o.fitted ? 'measured, in the fit' : 'measured']];
+  if (o.fitted && o.points.some((p) => !inFit(p.x))) items.push(['dot', 'measured, outside the fit', 'transparent']);
+  if (o.fit && lines[0].length > 1) {
     svg.append(svgEl('path', { d: path(lines[0]), stroke: 'currentColor', 'stroke-width': 2, fill: 'none',
                                class: 'fit-line' }));
     items.push(['solid', o.legend[0]]);
@@ -127,7 +123,12 @@ function logLogPlot(box, width, o) {
     items.push(['dashed', o.legend[1]]);
   }
   const dots = svgEl('g', { fill: 'rgb(26, 160, 26)', stroke: 'currentColor' });
-  for (const p of o.points) if (p.y > 0) dots.append(svgEl('circle', { cx: x(p.x), cy: y(p.y), r: 4 }));
+  for (const p of o.points) {
+    if (!(p.y > 0)) continue;
+    const hollow = !inFit(p.x);
+    dots.append(svgEl('circle', { cx: x(p.x), cy: y(p.y), r: 4, fill: hollow ? 'none' : 'rgb(26, 160, 26)',
+                                  class: hollow ? 'point outside' : 'point' }));
+  }
   svg.append(dots);
   const frame = el('div', { class: 'plot-frame' });
   frame.style.width = W + 'px';
@@ -190,39 +191,64 @@ function histogramPlot(box, width, o) {
 
 // ---- the lesson's three figures from the terrain's statistics ----
 
-// Width for one plot: the figures sit side by side where two fit.
+// Width for one plot: its figure's, up to 560 px (a drawing area of 484 px;
+// labels stay 12 px, and wider lines of six points say no more). The figures
+// sit side by side only where each has 400 px, a drawing area of 324 px.
+export const PLOT_MAX_WIDTH = 560;
 function plotWidth(box) {
-  return Math.max(240, Math.min(box.clientWidth || 320, 560));
+  return Math.max(240, Math.min(box.clientWidth || 320, PLOT_MAX_WIDTH));
 }
 
 export function drawStructurePlot(box, figure, stats) {
   const pts = stats.structure;
-  const points = pts.map((p) => ({ x: p.lag, y: p.s }));
-  const fit = stats.slope !== null ? fittedLine(points, stats.slope) : null;
+  const points = structurePoints(stats);
+  const fit = stats.slope !== null ? lineThrough(points, stats.slope) : null;
   logLogPlot(box, plotWidth(figure), {
     points, titleId: 'lesson-structure-title',
-    title: 'S(r) against r on log-log axes: the measured points, the fitted line and the line r to the power H ' +
-      'through S(1); the numbers are in the table below',
+    title: 'S(r) against r on log-log axes: the measured points, the fitted line and the rule\'s line r to the ' +
+      'power H through the points\' mean; the numbers are in the table below',
     fit, rule: structureRule(stats),
     xTicks: pts.map((p) => p.lag), xLabel: 'lag r (lattice steps)', yLabel: 'S(r)',
-    legend: [fit ? `fitted, slope ${sig(stats.slope, 3)}` : '', `rule S(1) × r^H, slope ${sig(stats.h, 3)}`],
+    legend: [fit ? `fitted, slope ${sig(stats.slope, 3)}` : '',
+             `rule ∝ r^H, slope ${sig(stats.h, 3)}, through the points' mean`],
   });
 }
 
 export function drawSpectrumPlot(box, figure, stats) {
   const pts = stats.spectrum;
   const want = -(stats.h + 2);
-  const points = pts.map((p) => ({ x: p.k, y: p.p }));
-  const fit = stats.spectrumSlope !== null ? fittedLine(points, stats.spectrumSlope) : null;
+  const points = spectrumPoints(stats);
+  const fit = stats.spectrumSlope !== null ? lineThrough(points, stats.spectrumSlope) : null;
   logLogPlot(box, plotWidth(figure), {
     points, titleId: 'lesson-spectrum-title',
     title: 'The power spectrum P(k) against the wave number k on log-log axes: the measured rings, the fitted ' +
-      'line and the rule\'s line k to the power −(H + 2) through P(1); the numbers are in the table below',
+      'line and the rule\'s line k to the power −(H + 2) through the rings\' mean; the numbers are in the table ' +
+      'below',
     fit, rule: spectrumRule(stats),
     xTicks: pts.map((p) => p.k).filter((k) => (k & (k - 1)) === 0 || k === pts.length),
     xLabel: 'wave number k (cycles across)', yLabel: 'P(k)',
     legend: [fit ? `fitted, slope ${sig(stats.spectrumSlope, 3)}` : '',
-             `rule P(1) × k^−(H+2), slope ${sig(want, 3)}`],
+             `rule ∝ k^−(H+2), slope ${sig(want, 3)}, through the rings' mean`],
+  });
+}
+
+export function drawWindowedPlot(box, figure, stats, titleId = 'lesson-windowed-title') {
+  const want = -(stats.h + 2);
+  const points = windowedPoints(stats);
+  const n = sideOf(stats);
+  const fitted = (k) => windowedFitted(stats, k);
+  const slope = stats.spectrumWindowedSlope;
+  const fit = slope !== null && slope !== undefined ? lineThrough(points.filter((p) => fitted(p.x)), slope) : null;
+  logLogPlot(box, plotWidth(figure), {
+    points, titleId, fitted,
+    title: 'The Hann-windowed power spectrum against k on log-log axes: the measured rings (hollow outside the ' +
+      `fit over k = 2 to ${n / 4}), the fitted line and the rule's line k to the power −(H + 2) through the ` +
+      'fitted rings\' mean; the numbers are in the table below',
+    fit, rule: points.length ? windowedRule(stats) : null,
+    xTicks: points.map((p) => p.x).filter((k) => (k & (k - 1)) === 0 || k === points.length),
+    xLabel: 'wave number k (cycles across)', yLabel: 'P(k) windowed',
+    legend: [fit ? `fitted over k = 2…${n / 4}, slope ${sig(slope, 3)}` : '',
+             `rule ∝ k^−(H+2), slope ${sig(want, 3)}, through the fitted rings' mean`],
   });
 }
 

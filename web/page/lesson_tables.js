@@ -11,17 +11,32 @@ export function sig(x, digits = 4) {
   return Number(x.toPrecision(digits)).toString().replace('-', '−');
 }
 
-// The spread rule's lines through the first measured point: the tables list
-// them beside the measurements and the plots draw them, from this one formula.
-export function structureRule(stats) {
-  const s1 = stats.structure[0].s;
-  return (r) => s1 * r ** stats.h;
+// The line of slope `slope` on log-log axes through the points' mean log x and
+// log y: a least-squares line with that slope. Points are { x, y }, y > 0.
+export function lineThrough(points, slope) {
+  const mean = (f) => points.reduce((a, p) => a + Math.log(f(p)), 0) / points.length;
+  const intercept = mean((p) => p.y) - slope * mean((p) => p.x);
+  return (x) => Math.exp(intercept) * x ** slope;
 }
 
-export function spectrumRule(stats) {
-  const p1 = stats.spectrum[0].p;
-  return (k) => p1 * k ** -(stats.h + 2);
-}
+// The points each fit uses: every lag of S(r), every ring of P(k), and the
+// windowed spectrum's rings k = 2 … n/4 (the middle octaves).
+export const structurePoints = (stats) => stats.structure.map((p) => ({ x: p.lag, y: p.s }));
+export const spectrumPoints = (stats) => stats.spectrum.map((p) => ({ x: p.k, y: p.p }));
+export const windowedPoints = (stats) => (stats.spectrumWindowed || []).map((p) => ({ x: p.k, y: p.p }));
+export const windowedFitted = (stats, k) => k >= 2 && k <= sideOf(stats) / 4;
+
+// n, the side of the lattice measured less its last row and column: the viewer's
+// 2^level, or a refined lattice's (its rings run to n/2 either way).
+export const sideOf = (stats) => 2 * stats.spectrum.length;
+
+// The spread rule's lines, with the rule's slope through the mean of the
+// points that the measured slope is fitted to: the tables list them beside
+// the measurements and the plots draw them, from these formulas alone.
+export const structureRule = (stats) => lineThrough(structurePoints(stats), stats.h);
+export const spectrumRule = (stats) => lineThrough(spectrumPoints(stats), -(stats.h + 2));
+export const windowedRule = (stats) =>
+  lineThrough(windowedPoints(stats).filter((p) => windowedFitted(stats, p.x)), -(stats.h + 2));
 
 function table(caption, heads) {
   const t = el('table', { class: 'lesson-table' });
@@ -46,16 +61,22 @@ export function stepsTable() {
 
 export function structureTable() {
   const structure = table('S(r), the mean of (z(p + r) − z(p))² over all vertex pairs r lattice steps apart ' +
-                          'along rows and columns, and the line r^H through the measured S(1)',
-                          ['Lag r', 'S(r) measured', 'S(1) × r^H']);
+                          'along rows and columns, and the rule\'s line r^H through the mean of the measured points ' +
+                          '(of their logarithms)', ['Lag r', 'S(r) measured', 'Rule ∝ r^H']);
   structure.t.id = 'lesson-structure';
   return structure;
 }
 
 export function spectrumTable() {
-  const spectrum = table('', ['Wave number k', 'P(k) measured', 'P(1) × k^−(H+2)']);
+  const spectrum = table('', ['Wave number k', 'P(k) measured', 'Rule ∝ k^−(H+2)']);
   spectrum.t.id = 'lesson-spectrum';
   return spectrum;
+}
+
+export function windowedTable() {
+  const windowed = table('', ['Wave number k', 'P(k) windowed', 'Rule ∝ k^−(H+2)', 'In the fit']);
+  windowed.t.id = 'lesson-spectrum-windowed';
+  return windowed;
 }
 
 export function histogramTable() {
@@ -113,7 +134,7 @@ export function fillStructure(body, stats) {
 
 export function fillSpectrum(body, caption, stats) {
   const rule = spectrumRule(stats);
-  const n = 2 ** stats.level;
+  const n = sideOf(stats);
   body.replaceChildren();
   stats.spectrum.forEach((p) => {
     const tr = el('tr');
@@ -122,7 +143,7 @@ export function fillSpectrum(body, caption, stats) {
   });
   caption.textContent = `P(k): the heights of the ${n} × ${n} lattice (its last row and column ` +
     'dropped, the mean removed) through a 2-D Fourier transform, |F|² / n⁴ averaged over each ring of wave ' +
-    'vectors within ½ of k; and the rule\'s line through the measured P(1)';
+    'vectors within ½ of k; and the rule\'s line through the mean of the measured rings (of their logarithms)';
 }
 
 export function fillHistogram(body, caption, stats) {
@@ -137,4 +158,21 @@ export function fillHistogram(body, caption, stats) {
   caption.textContent = `Heights of the ${n} lattice vertices: vertices per bin, each bin from ` +
     'its lower edge up to, not including, its upper edge (cells are coloured by their highest corner: ' +
     'brown below 0.5, white above 1.7)';
+}
+
+// The windowed rings, marked where the fit uses them; an empty table below level 3.
+export function fillWindowed(body, caption, stats) {
+  const pts = stats.spectrumWindowed || [];
+  const rule = windowedRule(stats);
+  const n = sideOf(stats);
+  body.replaceChildren();
+  pts.forEach((p) => {
+    const tr = el('tr');
+    tr.append(el('th', { scope: 'row' }, String(p.k)), el('td', {}, sig(p.p)), el('td', {}, sig(rule(p.k))),
+              el('td', {}, windowedFitted(stats, p.k) ? 'yes' : 'no'));
+    body.append(tr);
+  });
+  caption.textContent = `P(k) windowed: the same ${n} × ${n} heights, the mean removed, times a Hann window ` +
+    'w(i) w(j) with w(i) = ½ − ½ cos(2πi / (n − 1)), which takes each edge smoothly to 0, then the same ' +
+    `rings; the slope is fitted over k = 2…${n / 4} alone, and the rule's line goes through those rings' mean`;
 }

@@ -185,3 +185,7 @@ export function start(startSeed) {
 }
 
 export function announceStart() { changed(); }
+
+// The lesson's Fourier surface of the terrain on screen's stream state at H h,
+// chosen for lessonDraw as lessonStep chooses a step.
+viewer.lessonFourier = (h = readState().h) => { call('_webLessonFourier', h); };

@@ -234,8 +234,11 @@ test('the tables hold the JSON numbers to 4 figures, a new terrain while open re
     const structure = await rows(page, 'lesson-structure');
     assert.deepStrictEqual(structure.map((r) => [Number(r[0]), r[1]]), json.structure.map((p) => [p.lag, sig(p.s)]));
     const spectrum = await rows(page, 'lesson-spectrum');
+    // The rule's line: slope -(H + 2) through the mean of the rings' logarithms.
+    const meanLog = (f) => json.spectrum.reduce((t, p) => t + Math.log(f(p)), 0) / json.spectrum.length;
+    const through = meanLog((p) => p.p) + (json.h + 2) * meanLog((p) => p.k);
     assert.deepStrictEqual(spectrum.map((r) => [Number(r[0]), r[1], r[2]]),
-                           json.spectrum.map((p) => [p.k, sig(p.p), sig(json.spectrum[0].p * p.k ** -(json.h + 2))]));
+                           json.spectrum.map((p) => [p.k, sig(p.p), sig(Math.exp(through) * p.k ** -(json.h + 2))]));
     assert.strictEqual(json.spectrum.length, 2 ** (json.level - 1));
     const hist = await rows(page, 'lesson-histogram');
     assert.deepStrictEqual(hist, json.histogram.counts.map((c, i) =>
@@ -262,9 +265,10 @@ test('the tables hold the JSON numbers to 4 figures, a new terrain while open re
     // Every plot has a name and its table a caption.
     const plots = await page.$$eval('#lesson-body svg', (s) => s.map((e) => [e.getAttribute('role'),
       document.getElementById(e.getAttribute('aria-labelledby')).textContent.length > 0]));
-    assert.deepStrictEqual(plots, [['img', true], ['img', true], ['img', true]]);
-    const captions = await page.$$eval('#lesson-body table caption', (c) => c.map((e) => e.textContent.length > 20));
-    assert.deepStrictEqual(captions, [true, true, true, true]);
+    assert.deepStrictEqual(plots, [['img', true], ['img', true], ['img', true], ['img', true]]);
+    const captions = await page.$$eval('#lesson-body table caption', (c) => c.filter((e) => e.getClientRects().length)
+      .map((e) => e.textContent.length > 20));
+    assert.ok(captions.length > plots.length && captions.every(Boolean), JSON.stringify(captions));
     const marks = await page.$$eval('#lesson-histogram-plot .plot-label', (t) => t.map((e) => e.textContent));
     for (const m of json.histogram.marks) {
       const inside = m > json.histogram.edges[0] && m < json.histogram.edges.at(-1);
