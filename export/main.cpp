@@ -447,9 +447,7 @@ static int writeFiles(const ExportTerrain &t, const Job &job, const char *output
     }
 
     char stemText[256];
-    exportStem(stemText, sizeof stemText, t);
-    if (refine)
-        std::snprintf(stemText + std::strlen(stemText), 16, "-%d", gridSide(refine));
+    exportStem(stemText, sizeof stemText, t, refine);
     std::string stem = output && kind == "all" ? output : stemText;
     auto pathFor = [&](const char *ext) { return output && kind != "all" ? std::string(output) : stem + "." + ext; };
     const long long cells = static_cast<long long>(grid.last / step) * (grid.last / step);

@@ -295,7 +295,7 @@ function build(section) {
   ui.play.addEventListener('click', () => (timer ? (pause(), showStep()) : play()));
   ui.download.addEventListener('click', downloadStats);
   // The viewer's own m key: a new synthesis, as the desktop makes one.
-  ui.landscape.addEventListener('click', () => viewer.key(109));
+  ui.landscape.addEventListener('click', () => viewer.key('m'));
 }
 
 function motionChanged() {
