@@ -32,11 +32,11 @@ EMSCRIPTEN_KEEPALIVE void webStartSeed(std::uint32_t seed)
     startSeed = seed;
 }
 
-// The viewer's readout (web/contract.h), overwritten by the next call.
-EMSCRIPTEN_KEEPALIVE const WebReadout *webReadout(void)
+// The viewer's state (web/contract.h), overwritten by the next call.
+EMSCRIPTEN_KEEPALIVE const WebState *webState(void)
 {
-    static WebReadout out;
-    out = WebReadout{};
+    static WebState out;
+    out = WebState{};
     out.level = viewer.detailLevel;
     out.h = viewer.hValue;
     out.mountain = viewer.mountainMode;
@@ -199,7 +199,7 @@ EMSCRIPTEN_KEEPALIVE const WebLinkRequest *webLinkRequest(void)
 }
 
 // The last request's command letters (long form), NUL-terminated; valid until
-// the next webParseLink, webRestore or webFormatLink (the grammar's own copy).
+// the next webParseLink, webRestore or webLinkOf (the grammar's own copy).
 EMSCRIPTEN_KEEPALIVE const char *webLinkKeys(void)
 {
     return request.keys ? request.keys : "";
@@ -213,9 +213,9 @@ EMSCRIPTEN_KEEPALIVE const char *webLinkError(void)
 
 // The short link's query of these values, NUL-terminated; null for values the
 // grammar would not read back as themselves, with the reason in webLinkError.
-EMSCRIPTEN_KEEPALIVE const char *webFormatLink(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
-                                               int coloured, int azimuth, int elevation, int twist, float zoom,
-                                               int lastX, int lastY)
+EMSCRIPTEN_KEEPALIVE const char *webLinkOf(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
+                                           int coloured, int azimuth, int elevation, int twist, float zoom, int lastX,
+                                           int lastY)
 {
     if (!shortLink(
             shortRequest(seed, rng, level, h, mountain, coloured, azimuth, elevation, twist, zoom, lastX, lastY)))

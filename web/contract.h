@@ -1,4 +1,4 @@
-// The page's contract with the wasm, declared once: the records webReadout and
+// The page's contract with the wasm, declared once: the records webState and
 // webLinkRequest fill, the export worker's operations, the key codes the page
 // sends, and the limits the page shows. web/tools/contract.cpp writes it out at
 // build time as the page's contract.js, which the page's modules import by name.
@@ -7,7 +7,11 @@
 // reads each field by its name and byte offset), and fill it in bridge.cpp.
 // To add a worker operation: put F(name) at the end of WORKER_OPERATIONS and give
 // it a case in workerWrite; the page then writes OPERATION.name. A new limit the
-// page shows: a constant here and a line in contract.cpp's table of numbers.
+// page shows: a constant here and a line in contract.cpp's list of numbers.
+// A new entry point: an extern "C" function that refuses values out of range
+// (-1, null or NaN); the viewer's are EMSCRIPTEN_KEEPALIVE and the page calls
+// them only through viewer.js's call(name, args, refused), the worker's are
+// listed in web/CMakeLists.txt's EXPORTED_FUNCTIONS.
 #ifndef WEB_CONTRACT_H
 #define WEB_CONTRACT_H
 
@@ -15,10 +19,11 @@
 
 #include "export/export.h"
 
-// The viewer's readout (webReadout): its settings, camera, drag position and
-// the terrain's origin (clock seed and the stream's state before its synthesis).
+// The viewer's state (webState; viewer.state() in the page): its settings,
+// camera, drag position and the terrain's origin (clock seed and the stream's
+// state before its synthesis).
 // clang-format off
-#define WEB_READOUT_FIELDS(F) \
+#define WEB_STATE_FIELDS(F) \
     F(level) F(h) F(mountain) F(coloured) F(azimuth) F(elevation) F(twist) F(zoom) F(lastX) F(lastY) \
     F(seed) F(rng)
 
@@ -31,8 +36,8 @@
 // Every field a double: one typed accessor reads any record, and each value
 // above (32-bit ints and floats) is exact as a double.
 #define WEB_RECORD_FIELD(name) double name;
-struct WebReadout {
-    WEB_READOUT_FIELDS(WEB_RECORD_FIELD)
+struct WebState {
+    WEB_STATE_FIELDS(WEB_RECORD_FIELD)
 };
 struct WebLinkRequest {
     WEB_LINK_REQUEST_FIELDS(WEB_RECORD_FIELD)

@@ -45,13 +45,13 @@ function write(what, { count = false, mtl = '', width = 0, base = 0, onBytes = n
 }
 
 // A file's size before it is written (OPERATION r16, stl or glb).
-function sizeOf(what) {
+function size(what) {
   const n = module.workerSize(what);
   if (n < 0) throw new Error('the size of this terrain\'s file could not be measured');
   return n;
 }
 
-function prepare(t, n) {
+function refine(t, n) {
   const key = JSON.stringify([t, n]);
   if (key === made) return;
   made = '';
@@ -72,10 +72,10 @@ async function measure(t, n, progress) {
   const png = await pngParts(side, concat(write(OPERATION.pngText).parts), scan.parts);
   const sizes = {
     png: png.reduce((a, p) => a + p.length, 0),
-    r16: sizeOf(OPERATION.r16),
+    r16: size(OPERATION.r16),
     json: write(OPERATION.json, { count: true }).bytes,
-    stl: sizeOf(OPERATION.stl),
-    glb: sizeOf(OPERATION.glb),
+    stl: size(OPERATION.stl),
+    glb: size(OPERATION.glb),
     mtl: t.coloured ? write(OPERATION.mtl, { count: true }).bytes : 0,
   };
   progress(0.2);
@@ -103,7 +103,7 @@ self.onmessage = async ({ data: job }) => {
   try {
     if (!module) module = await ready;
     const t = job.terrain;
-    prepare(t, job.n);
+    refine(t, job.n);
     const { sizes, png } = await measure(t, job.n, job.op === 'sizes' ? progress : () => {});
     // The command line's names; a refined terrain's carry its side.
     const stem = new TextDecoder().decode(concat(write(OPERATION.stem).parts));

@@ -3,7 +3,7 @@
 // terrain's origin, which the viewer records), frames once per animation
 // frame, and stopping once the viewer quits. Other modules listen.
 
-import { KEY, LINK_CAPACITY, LINK_REQUEST, READOUT, SPECIAL_KEY } from './contract.js';
+import { KEY, LINK_CAPACITY, LINK_REQUEST, STATE, SPECIAL_KEY } from './contract.js';
 
 let module = null;        // the emscripten Module, once started
 let stopped = false;
@@ -67,8 +67,8 @@ function record(layout, p) {
 }
 
 function readState() {
-  const p = call('_webReadout');
-  if (p) lastState = record(READOUT, p);
+  const p = call('_webState');
+  if (p) lastState = record(STATE, p);
   return lastState;
 }
 
@@ -201,7 +201,7 @@ export const viewer = {
   draw() { call('_webDraw'); },
   // The short link's query of a state as readState gives it.
   linkOf(s) {
-    return cText(call('_webFormatLink', [s.seed >>> 0, s.rng >>> 0, s.level, s.h, s.mountain, s.coloured,
+    return cText(call('_webLinkOf', [s.seed >>> 0, s.rng >>> 0, s.level, s.h, s.mountain, s.coloured,
                                          s.azimuth, s.elevation, s.twist, s.zoom, s.lastX, s.lastY], 0, linkError));
   },
 };

@@ -33,7 +33,7 @@ test('each entry refuses its values out of range and leaves the viewer as it was
     const M = window.Module;
     const restore = (v) => M._webRestore(v.rng, v.level, v.h, v.mountain, v.coloured, v.azimuth, v.elevation,
                                          v.twist, v.zoom, v.lastX, v.lastY);
-    const link = (v) => M._webFormatLink(1, v.rng, v.level, v.h, v.mountain, v.coloured, v.azimuth, v.elevation,
+    const link = (v) => M._webLinkOf(1, v.rng, v.level, v.h, v.mountain, v.coloured, v.azimuth, v.elevation,
                                          v.twist, v.zoom, v.lastX, v.lastY);
     const steps = M._webLessonStepCount();
     const reachable = M._webReachableHCount();
@@ -60,7 +60,7 @@ test('each entry refuses its values out of range and leaves the viewer as it was
   }, GOOD, BAD_RESTORES);
   for (const [c, restored, formatted] of got.restores) {
     assert.strictEqual(restored, -1, `webRestore ${c}`);
-    assert.strictEqual(formatted, 0, `webFormatLink ${c}`);
+    assert.strictEqual(formatted, 0, `webLinkOf ${c}`);
   }
   assert.deepStrictEqual(got.keys, [-1, -1, -1]);
   assert.deepStrictEqual(got.specials, [-1, -1, -1, -1]);

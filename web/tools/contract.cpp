@@ -30,10 +30,10 @@ int main(int argc, char **argv)
                  "// offsets of doubles; OPERATION numbers the export worker's operations.\n");
     char fields[1024];
     int at = 0;
-#define FIELD(name) at += std::snprintf(fields + at, sizeof fields - at, #name ": %zu, ", offsetof(WebReadout, name));
-    WEB_READOUT_FIELDS(FIELD)
+#define FIELD(name) at += std::snprintf(fields + at, sizeof fields - at, #name ": %zu, ", offsetof(WebState, name));
+    WEB_STATE_FIELDS(FIELD)
 #undef FIELD
-    record(out, "READOUT", fields, sizeof(WebReadout));
+    record(out, "STATE", fields, sizeof(WebState));
     at = 0;
 #define FIELD(name)                                                                                                    \
     at += std::snprintf(fields + at, sizeof fields - at, #name ": %zu, ", offsetof(WebLinkRequest, name));
