@@ -112,8 +112,9 @@ int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char
 // The shortest %.Ng (N 1..9) of h that strtof reads back as h, e.g. "0.6", "1.4000001".
 void formatH(char *out, int capacity, float h);
 
-// Default file name without extension: terrain-seed<S>-L<L>-H<h, one decimal>-<mountain|landscape>.
-void exportStem(char *out, int capacity, const ExportTerrain &t);
+// Default file name without extension: terrain-seed<S>-L<L>-H<h, one decimal>-<mountain|landscape>,
+// and -<side> for a lattice refined to level refine (0: the viewer's, no suffix).
+void exportStem(char *out, int capacity, const ExportTerrain &t, int refine);
 
 // Level of a lattice: log2 of its cells per side (g.last / step).
 int latticeLevel(TerrainGrid g, int step);

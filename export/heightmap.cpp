@@ -23,11 +23,13 @@ void formatH(char *out, int capacity, float h)
     appendText(out, capacity, &at, "%s", text);
 }
 
-void exportStem(char *out, int capacity, const ExportTerrain &t)
+void exportStem(char *out, int capacity, const ExportTerrain &t, int refine)
 {
     int at = 0;
     appendText(out, capacity, &at, "terrain-seed%lu-L%d-H%.1f-%s", static_cast<unsigned long>(t.seed), t.level,
                static_cast<double>(t.h), t.mountain ? "mountain" : "landscape");
+    if (refine)
+        appendText(out, capacity, &at, "-%d", gridSide(refine));
 }
 
 int latticeLevel(TerrainGrid g, int step)

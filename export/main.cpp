@@ -501,9 +501,7 @@ static int writeFiles(ExportTerrain t, const Job &job, const char *output)
     }
 
     char stemText[256];
-    exportStem(stemText, sizeof stemText, t);
-    if (refine)
-        std::snprintf(stemText + std::strlen(stemText), 16, "-%d", gridSide(refine));
+    exportStem(stemText, sizeof stemText, t, refine);
     if (job.fourier)
         std::snprintf(stemText + std::strlen(stemText), 16, "-fourier");
     std::string stem = output && kind == "all" ? output : stemText;

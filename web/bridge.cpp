@@ -2,7 +2,9 @@
 // settings and camera for the readout and the link, the random stream's
 // state, the restoring of a linked view in one synthesis, and links read
 // and written by the viewer's own grammar.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <GL/glut.h>
 #include <emscripten.h>
@@ -13,6 +15,7 @@
 #include "export/export.h"
 #include "input/commands.h"
 #include "terrain/terrain.h"
+#include "web/contract.h"
 
 // The seed the page starts the viewer with, in place of the calendar clock.
 static std::uint32_t startSeed;
@@ -29,49 +32,108 @@ EMSCRIPTEN_KEEPALIVE void webStartSeed(std::uint32_t seed)
     startSeed = seed;
 }
 
-// level, H, mountain, coloured, azimuth, elevation, twist, zoom, lastX, lastY,
-// then the terrain's origin: seed and the stream's state before its synthesis.
-EMSCRIPTEN_KEEPALIVE const double *webReadout(void)
+// The viewer's state (web/contract.h), overwritten by the next call.
+EMSCRIPTEN_KEEPALIVE const WebState *webState(void)
 {
-    static double out[12];
-    out[0] = viewer.detailLevel;
-    out[1] = viewer.hValue;
-    out[2] = viewer.mountainMode;
-    out[3] = viewer.coloredMode;
-    out[4] = viewer.azimuth;
-    out[5] = viewer.elevation;
-    out[6] = viewer.twist;
-    out[7] = viewer.zoom;
-    out[8] = viewer.lastX;
-    out[9] = viewer.lastY;
-    out[10] = origin.seed;
-    out[11] = origin.rng;
-    return out;
+    static WebState out;
+    out = WebState{};
+    out.level = viewer.detailLevel;
+    out.h = viewer.hValue;
+    out.mountain = viewer.mountainMode;
+    out.coloured = viewer.coloredMode;
+    out.azimuth = viewer.azimuth;
+    out.elevation = viewer.elevation;
+    out.twist = viewer.twist;
+    out.zoom = viewer.zoom;
+    out.lastX = viewer.lastX;
+    out.lastY = viewer.lastY;
+    out.seed = origin.seed;
+    out.rng = origin.rng;
+    return &out;
 }
 
 // The shortest text that reads back as the float h, as the export and the
-// lesson print H: the link's H. NUL-terminated, overwritten by the next call.
+// lesson print H: the link's H. NUL-terminated, overwritten by the next call;
+// null for an h that is not finite.
 EMSCRIPTEN_KEEPALIVE const char *webFloatText(float h)
 {
     static char text[DECIMAL_TEXT_MAX];
+    if (!std::isfinite(h))
+        return nullptr;
     decimalShortest(text, static_cast<double>(h), true);
     return text;
 }
 
-// 1 when the arrow keys take the H step delta from h, else 0.
+// 1 when the arrow keys take the H step delta from h, else 0; -1 for an h or
+// delta that is not finite.
 EMSCRIPTEN_KEEPALIVE int webHStepAccepted(float h, float delta)
 {
+    if (!std::isfinite(h) || !std::isfinite(delta))
+        return -1;
     return hStepAccepted(h, delta) ? 1 : 0;
 }
+}
 
-// A linked view, whose values the viewer's link grammar has read (level 1..6,
-// an H the keys reach, flags 0 or 1, angles and zoom the drags reach): the
-// stream goes back to where it stood before that terrain's synthesis, which
-// runs once; the camera and the drag bookkeeping are set as they were. No
-// button is held afterwards, as in the page that made the link.
-EMSCRIPTEN_KEEPALIVE void webRestore(std::uint32_t rng, int level, float h, int mountain, int coloured, int azimuth,
-                                     int elevation, int twist, float zoom, int lastX, int lastY)
+// Links, read and written by the grammar terrain-export reads: the page puts
+// an address's query into linkText and reads the request back.
+static char linkText[EXPORT_TEXT_CAPACITY];
+static char linkError[256];
+static LinkRequest request;
+static char shortText[256];
+
+// The short link of these values into shortText, when the link grammar reads
+// it back as the very same values: what a link may hold is what the viewer
+// may be set to (the grammar is the one home of the ranges). Else false, with
+// the grammar's reason in linkError. Leaves the last request read as it was.
+static bool shortLink(const LinkRequest &r)
 {
+    int at = 0;
+    // formatLink converts the zoom to a whole number: only a finite one near the range.
+    if (!std::isfinite(r.h) || !(std::fabs(r.zoom) <= 1000.0f)) {
+        appendText(linkError, sizeof linkError, &at, "the link's h or zoom is not a finite number in range");
+        return false;
+    }
+    if (formatLink(shortText, sizeof shortText, r) < 0) {
+        appendText(linkError, sizeof linkError, &at, "the link's values do not fit its %d bytes",
+                   static_cast<int>(sizeof shortText));
+        return false;
+    }
+    const LinkRequest kept = request;
+    LinkRequest back;
+    bool read = parseLink(shortText, &back, linkError, sizeof linkError) == 0;
+    request = kept;
+    if (!read)
+        return false;
+    if (back.seed != r.seed || back.rng != r.rng || back.level != r.level || back.h != r.h ||
+        back.mountain != r.mountain || back.coloured != r.coloured || back.azimuth != r.azimuth ||
+        back.elevation != r.elevation || back.twist != r.twist || back.zoom != r.zoom || back.lastX != r.lastX ||
+        back.lastY != r.lastY) {
+        appendText(linkError, sizeof linkError, &at, "the link's values do not read back as themselves");
+        return false;
+    }
+    return true;
+}
+
+static LinkRequest shortRequest(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain, int coloured,
+                                int azimuth, int elevation, int twist, float zoom, int lastX, int lastY)
+{
+    return LinkRequest{seed, 1,       rng,       level, h,    mountain, coloured, "",
+                       1,    azimuth, elevation, twist, zoom, 1,        lastX,    lastY};
+}
+
+extern "C" {
+// A linked view: the settings, camera and pointer of a short link (any values
+// the link grammar reads; others are refused with -1 and the reason in
+// webLinkError, the viewer untouched). The stream goes back to the state rng,
+// from where the terrain's synthesis runs once; the camera and the drag
+// bookkeeping are set as they were, and no button is held afterwards, as in
+// the page that made the link. Returns 0.
+EMSCRIPTEN_KEEPALIVE int webRestore(std::uint32_t rng, int level, float h, int mountain, int coloured, int azimuth,
+                                    int elevation, int twist, float zoom, int lastX, int lastY)
+{
+    if (!shortLink(shortRequest(origin.seed, rng, level, h, mountain, coloured, azimuth, elevation, twist, zoom, lastX,
+                                lastY)))
+        return -1;
     viewer.detailLevel = level;
     viewer.hValue = h;
     viewer.mountainMode = mountain;
@@ -88,30 +150,17 @@ EMSCRIPTEN_KEEPALIVE void webRestore(std::uint32_t rng, int level, float h, int 
     seedRandom(rng);
     generateTerrain();
     glutPostRedisplay();
-}
+    return 0;
 }
 
-// Links, read and written by the grammar terrain-export reads: the page puts
-// an address's query into linkText and reads the request back.
-static char linkText[EXPORT_TEXT_CAPACITY];
-static char linkError[256];
-static LinkRequest request;
-
-extern "C" {
-// Where the page writes a query: EXPORT_TEXT_CAPACITY bytes, the last one kept for a NUL.
+// Where the page writes a query: LINK_CAPACITY (EXPORT_TEXT_CAPACITY) bytes, the last one kept for a NUL.
 EMSCRIPTEN_KEEPALIVE char *webLinkBuffer(void)
 {
     return linkText;
 }
 
-// The buffer's size in bytes.
-EMSCRIPTEN_KEEPALIVE int webLinkCapacity(void)
-{
-    return static_cast<int>(sizeof linkText);
-}
-
 // Reads the length bytes the page wrote: parseLink's 0, -1 or 1, or -1 for a
-// query longer than the buffer. webLinkRequest and webLinkError tell the rest.
+// length outside the buffer. webLinkRequest, webLinkKeys and webLinkError tell the rest.
 EMSCRIPTEN_KEEPALIVE int webParseLink(int length)
 {
     if (length < 0 || length >= static_cast<int>(sizeof linkText)) {
@@ -125,54 +174,67 @@ EMSCRIPTEN_KEEPALIVE int webParseLink(int length)
     return parseLink(linkText, &request, linkError, sizeof linkError);
 }
 
-// seed, shortForm, rng, level, h, mountain, coloured, hasView, azimuth, elevation,
-// twist, zoom, hasPointer, lastX, lastY of the last request read.
-EMSCRIPTEN_KEEPALIVE const double *webLinkRequest(void)
+// The last request read (web/contract.h), overwritten by the next call.
+EMSCRIPTEN_KEEPALIVE const WebLinkRequest *webLinkRequest(void)
 {
-    static double out[15];
+    static WebLinkRequest out;
     const LinkRequest &r = request;
-    const double values[15] = {
-        static_cast<double>(r.seed),       static_cast<double>(r.shortForm), static_cast<double>(r.rng),
-        static_cast<double>(r.level),      static_cast<double>(r.h),         static_cast<double>(r.mountain),
-        static_cast<double>(r.coloured),   static_cast<double>(r.hasView),   static_cast<double>(r.azimuth),
-        static_cast<double>(r.elevation),  static_cast<double>(r.twist),     static_cast<double>(r.zoom),
-        static_cast<double>(r.hasPointer), static_cast<double>(r.lastX),     static_cast<double>(r.lastY)};
-    for (int k = 0; k < 15; k++)
-        out[k] = values[k];
-    return out;
+    out = WebLinkRequest{};
+    out.seed = r.seed;
+    out.shortForm = r.shortForm;
+    out.rng = r.rng;
+    out.level = r.level;
+    out.h = r.h;
+    out.mountain = r.mountain;
+    out.coloured = r.coloured;
+    out.hasView = r.hasView;
+    out.azimuth = r.azimuth;
+    out.elevation = r.elevation;
+    out.twist = r.twist;
+    out.zoom = r.zoom;
+    out.hasPointer = r.hasPointer;
+    out.lastX = r.lastX;
+    out.lastY = r.lastY;
+    return &out;
 }
 
-// The last request's command letters (long form), NUL-terminated.
+// The last request's command letters (long form), NUL-terminated; valid until
+// the next webParseLink, webRestore or webLinkOf (the grammar's own copy).
 EMSCRIPTEN_KEEPALIVE const char *webLinkKeys(void)
 {
     return request.keys ? request.keys : "";
 }
 
-// Why the last query was refused, NUL-terminated.
+// Why the last query, restore or link was refused, NUL-terminated.
 EMSCRIPTEN_KEEPALIVE const char *webLinkError(void)
 {
     return linkError;
 }
 
-// The short link's query of these values, NUL-terminated ("" if it did not fit).
-EMSCRIPTEN_KEEPALIVE const char *webFormatLink(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
-                                               int coloured, int azimuth, int elevation, int twist, float zoom,
-                                               int lastX, int lastY)
+// The short link's query of these values, NUL-terminated; null for values the
+// grammar would not read back as themselves, with the reason in webLinkError.
+EMSCRIPTEN_KEEPALIVE const char *webLinkOf(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
+                                           int coloured, int azimuth, int elevation, int twist, float zoom, int lastX,
+                                           int lastY)
 {
-    static char out[256];
-    LinkRequest r = {seed, 1,       rng,       level, h,    mountain, coloured, "",
-                     1,    azimuth, elevation, twist, zoom, 1,        lastX,    lastY};
-    if (formatLink(out, sizeof out, r) < 0)
-        out[0] = '\0';
-    return out;
+    if (!shortLink(
+            shortRequest(seed, rng, level, h, mountain, coloured, azimuth, elevation, twist, zoom, lastX, lastY)))
+        return nullptr;
+    return shortText;
 }
 
-// The k-th (0-based) of the H values the keys reach from the start's, ascending;
-// 0 past the last.
+// How many H values the keys reach from the start's.
+EMSCRIPTEN_KEEPALIVE int webReachableHCount(void)
+{
+    const float *values = nullptr;
+    return reachableHValues(&values);
+}
+
+// The k-th (0-based) of them, ascending; NaN for a k outside 0..webReachableHCount()-1.
 EMSCRIPTEN_KEEPALIVE float webReachableH(int k)
 {
     const float *values = nullptr;
     int n = reachableHValues(&values);
-    return k >= 0 && k < n ? values[k] : 0.0f;
+    return k >= 0 && k < n ? values[k] : std::numeric_limits<float>::quiet_NaN();
 }
 }

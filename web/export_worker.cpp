@@ -11,10 +11,12 @@
 
 #include "export/export.h"
 #include "lesson/lesson.h"
+#include "input/commands.h"
 #include "terrain/terrain.h"
+#include "web/contract.h"
 
-// The page's finest: 1025 x 1025 (12.6 MB of grid).
-constexpr int PAGE_REFINE_MAX = 10;
+// The page's finest lattice (web/contract.h): 1025 x 1025, 12.6 MB of grid.
+constexpr int PAGE_REFINE_MAX = WORKER_REFINE_MAX;
 
 static Point3 *points = nullptr;
 static TerrainGrid grid = {nullptr, 0};
@@ -28,7 +30,8 @@ extern "C" __attribute__((import_module("env"), import_name("workerChunk"))) voi
 workerChunk(const unsigned char *bytes, int length);
 
 // Where the script puts the .mtl name an OBJ is to name, NUL-terminated.
-static char mtlName[256];
+static char mtlName[WORKER_NAME_CAPACITY];
+static int refined = 0;  // the level the grid is refined to, 0 for the viewer's
 
 static bool post(void *, const unsigned char *bytes, int length)
 {
@@ -81,102 +84,124 @@ static bool gridBuffer()
     return points != nullptr;
 }
 
+// Whether n is 0 (the viewer's lattice) or a refined level the page offers.
+static bool offered(int n)
+{
+    if (n == 0)
+        return true;
+    for (int level : WORKER_REFINE_LEVELS)
+        if (n == level)
+            return true;
+    return false;
+}
+
 extern "C" {
-// The 256 bytes the script writes the .mtl name into.
+// The WORKER_NAME_CAPACITY bytes the script writes the .mtl name into.
 EMSCRIPTEN_KEEPALIVE char *workerBuffer(void)
 {
     return mtlName;
 }
 
-// Synthesizes the terrain (seed, rng, level 1..6, h, mountain, coloured) refined to
-// level n (7..10), or as the viewer holds it for n = 0. Returns 0, or -1 for a
-// level out of range or no memory.
+// Synthesizes the terrain (seed, rng, level 1..6, an H the keys reach, mountain and
+// coloured 0 or 1) refined to level n (one of WORKER_REFINE_LEVELS), or as the viewer
+// holds it for n = 0. Returns 0, or -1 for a value out of range (the grid then holds
+// no terrain) or no memory.
 EMSCRIPTEN_KEEPALIVE int workerRefine(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
                                       int coloured, int n)
 {
-    if (level < 1 || level > 6 || (n != 0 && (n < EXPORT_REFINE_MIN || n > PAGE_REFINE_MAX)))
+    grid = TerrainGrid{nullptr, 0};
+    if (level < 1 || level > 6 || !hReachable(h) || (mountain != 0 && mountain != 1) ||
+        (coloured != 0 && coloured != 1) || !offered(n))
         return -1;
     if (!gridBuffer())
         return -1;
     terrain = ExportTerrain{seed, rng, level, h, mountain, coloured, ""};
     grid = TerrainGrid{points, n ? 1 << n : GRID_MAX};
     step = n ? 1 : latticeStepOn(grid, level);
+    refined = n;
     seedRandom(rng);
     generateTerrainOn(grid, n ? n : level, h, mountain);
     return 0;
 }
 
-// Bytes of a file before it is written: 2 .r16, 6 .stl, 8 .glb, 9 .tif exactly; -1 for the others.
+// Bytes of a file before it is written: r16, stl, glb and tif exactly; -1 for
+// the other operations, or before a terrain has been made.
 EMSCRIPTEN_KEEPALIVE double workerSize(int what)
 {
+    if (!grid.points)
+        return -1;
     long long cells = grid.last / step, side = cells + 1;
-    switch (what) {
-    case 2:
+    switch (static_cast<WorkerOperation>(what)) {
+    case WorkerOperation::r16:
         return static_cast<double>(2 * side * side);
-    case 6:
+    case WorkerOperation::stl:
         return static_cast<double>(stlBytes(grid, step));
-    case 8:
+    case WorkerOperation::glb:
         return static_cast<double>(glbBytes(terrain, grid, step));
-    case 9:
+    case WorkerOperation::tif:
         return static_cast<double>(tifBytes(terrain, grid, step));
     default:
         return -1;
     }
 }
 
-// Writes one file of the terrain through workerChunk: 0 PNG scanlines, 1 PNG text
-// ("key\0value\0" pairs), 2 .r16, 3 .json, 4 .obj (naming the .mtl in workerBuffer),
-// 5 .mtl, 6 .stl (widthMm, baseMm), 7 the file names' stem, 8 .glb, 9 .tif (GeoTIFF,
-// terrain-export's libtiff's bytes by the export library's own writer). Returns 0, or -1.
+// Writes one file of the terrain through workerChunk (web/contract.h's
+// operations): PNG scanlines, PNG text ("key\0value\0" pairs), .r16, .json, .obj
+// (naming the .mtl in workerBuffer), .mtl, .stl (widthMm, baseMm: above 0 and
+// within the export's limits), the file names' stem (a refined terrain's with
+// its side), .glb, .tif (GeoTIFF: terrain-export's libtiff's bytes, by the
+// export library's own writer).
+// Returns 0, or -1 before a terrain, or for an operation or size out of range.
 EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
 {
-    const char *mtl = mtlName;
-    if (!grid.points)
+    if (!grid.points || what < 0 || what >= static_cast<int>(WorkerOperation::count))
         return -1;
+    mtlName[sizeof mtlName - 1] = '\0';
+    const char *mtl = mtlName;
     ExportSink sink = {buffer, sizeof buffer, 0, 0, post, nullptr, false};
     bool ok = false;
-    switch (what) {
-    case 0:
+    switch (static_cast<WorkerOperation>(what)) {
+    case WorkerOperation::pngScanlines:
         ok = writeScanlines(grid, step, &sink);
         break;
-    case 1: {
+    case WorkerOperation::pngText: {
         static char text[EXPORT_TEXT_CAPACITY];
         int n = writePngTextOn(terrain, grid, step, text, sizeof text);
         ok = n >= 0 && sinkBytes(&sink, text, n);
         break;
     }
-    case 2:
+    case WorkerOperation::r16:
         ok = writeR16To(grid, step, &sink);
         break;
-    case 3:
+    case WorkerOperation::json:
         ok = writeR16JsonTo(terrain, grid, step, &sink);
         break;
-    case 4:
+    case WorkerOperation::obj:
         ok = writeObjTo(terrain, grid, step, mtl, &sink);
         break;
-    case 5: {
+    case WorkerOperation::mtl: {
         static char text[1024];
         int n = writeMtl(text, sizeof text);
         ok = n >= 0 && sinkBytes(&sink, text, n);
         break;
     }
-    case 6:
+    case WorkerOperation::stl:
         ok = widthMm > 0 && widthMm <= EXPORT_WIDTH_MM_MAX && baseMm > 0 && baseMm <= EXPORT_BASE_MM_MAX &&
             writeStlTo(terrain, grid, step, widthMm, baseMm, &sink);
         break;
-    case 7: {
+    case WorkerOperation::stem: {
         char stem[256];
-        exportStem(stem, sizeof stem, terrain);
+        exportStem(stem, sizeof stem, terrain, refined);
         ok = sinkBytes(&sink, stem, static_cast<int>(std::strlen(stem)));
         break;
     }
-    case 8:
+    case WorkerOperation::glb:
         ok = writeGlbTo(terrain, grid, step, &sink);
         break;
-    case 9:
+    case WorkerOperation::tif:
         ok = writeTifTo(terrain, grid, step, &sink);
         break;
-    default:
+    case WorkerOperation::count:
         break;
     }
     return ok && sinkFlush(&sink) ? 0 : -1;

@@ -105,62 +105,81 @@ void glutMainLoop(void)
 }
 
 // Entry points for the page's viewer.js. Positions are canvas pixels, y down.
-EMSCRIPTEN_KEEPALIVE void webKey(int key)
+// Each returns 0, or -1 for a value out of range, which reaches no handler.
+
+// The largest drawing buffer side the page asks for, in pixels: beyond any
+// screen times its pixel ratio, and within every WebGL's renderbuffer size.
+constexpr int WINDOW_SIDE_MAX = 16384;
+
+// A key's character code, 0..255.
+EMSCRIPTEN_KEEPALIVE int webKey(int key)
 {
+    if (key < 0 || key > 255)
+        return -1;
     if (keyboardFunc)
         keyboardFunc(static_cast<unsigned char>(key), pointerX, pointerY);
+    return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void webSpecialKey(int key)
+// One of the special keys this GLUT defines, GLUT_KEY_LEFT..GLUT_KEY_DOWN.
+EMSCRIPTEN_KEEPALIVE int webSpecialKey(int key)
 {
+    if (key < GLUT_KEY_LEFT || key > GLUT_KEY_DOWN)
+        return -1;
     if (specialFunc)
         specialFunc(key, pointerX, pointerY);
+    return 0;
 }
 
-// button 0 left, 1 middle, 2 right, 3 and 4 the wheel; state 0 down, 1 up.
-EMSCRIPTEN_KEEPALIVE void webButton(int button, int state, int x, int y)
+// button 0 left, 1 middle, 2 right, 3 and 4 the wheel (as freeglut); state
+// GLUT_DOWN 0 or GLUT_UP 1; (x, y) any pixel, outside the window too.
+EMSCRIPTEN_KEEPALIVE int webButton(int button, int state, int x, int y)
 {
+    if (button < 0 || button > 4 || (state != GLUT_DOWN && state != GLUT_UP))
+        return -1;
     pointerX = x;
     pointerY = y;
-    if (button >= 0 && button < 31) {
-        if (state == GLUT_DOWN)
-            buttonsHeld |= 1 << button;
-        else
-            buttonsHeld &= ~(1 << button);
-    }
+    if (state == GLUT_DOWN)
+        buttonsHeld |= 1 << button;
+    else
+        buttonsHeld &= ~(1 << button);
     if (mouseFunc)
         mouseFunc(button, state, x, y);
+    return 0;
 }
 
 // The pointer has moved to (x, y): the motion handler gets the new position,
 // and only while a button is held (there is no passive-motion handler).
-EMSCRIPTEN_KEEPALIVE void webPointer(int x, int y)
+EMSCRIPTEN_KEEPALIVE int webPointer(int x, int y)
 {
     pointerX = x;
     pointerY = y;
     if (buttonsHeld && motionFunc)
         motionFunc(x, y);
+    return 0;
 }
 
-// The canvas's drawing buffer is now width x height pixels: as a window
-// resized by the user, a reshape (or GLUT's own viewport) and a redraw.
-EMSCRIPTEN_KEEPALIVE void webReshape(int width, int height)
+// The canvas's drawing buffer is now width x height pixels (1..WINDOW_SIDE_MAX):
+// as a window resized by the user, a reshape (or GLUT's own viewport) and a redraw.
+EMSCRIPTEN_KEEPALIVE int webReshape(int width, int height)
 {
-    if (width < 1 || height < 1)
-        return;
+    if (width < 1 || height < 1 || width > WINDOW_SIDE_MAX || height > WINDOW_SIDE_MAX)
+        return -1;
     windowWidth = width;
     windowHeight = height;
     webglResize(width, height);
     reshapeWindow();
+    return 0;
 }
 
-// The window's side as the handlers last saw it, in pixels.
-EMSCRIPTEN_KEEPALIVE int webWindowWidth(void)
+// The window's side as the handlers last saw it, in pixels (the page's window is square).
+EMSCRIPTEN_KEEPALIVE int webWindowSide(void)
 {
     return windowWidth;
 }
 
-EMSCRIPTEN_KEEPALIVE void webDisplay(void)
+// One frame of the viewer's own display.
+EMSCRIPTEN_KEEPALIVE void webDraw(void)
 {
     if (displayFunc)
         displayFunc();

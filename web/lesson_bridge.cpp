@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include "app/viewer.h"
+#include "input/commands.h"
 #include "lesson/lesson.h"
 #include "render/render.h"
 
@@ -17,19 +18,25 @@ static int stepOutlined = 1;  // passes are landscapes: drawn with their cell ou
 
 extern "C" {
 // NUL-terminated JSON of formatStatsJson for the terrain on screen made again at
-// H h (0.01..1.99) from the stream state it came from; empty if it did not fit (it always does).
+// H h (one the keys reach) from the stream state it came from; null for another h,
+// empty if it did not fit (it always does).
 EMSCRIPTEN_KEEPALIVE const char *webLessonStats(float h)
 {
+    if (!hReachable(h))
+        return nullptr;
     if (formatStatsJson(statsText, sizeof statsText, origin.seed, origin.rng, viewer.detailLevel, h,
                         viewer.mountainMode) < 0)
         statsText[0] = '\0';
     return statsText;
 }
 
-// Chooses step 0..lessonStepCount-1 of the terrain on screen's synthesis at H h, from
-// the stream state it came from, for webLessonDisplay; returns the level of the lattice it is drawn on.
+// Chooses step 0..webLessonStepCount()-1 of the terrain on screen's synthesis at H h
+// (one the keys reach), from the stream state it came from, for webLessonDraw;
+// returns the level of the lattice it is drawn on, or -1 for a step or h out of range.
 EMSCRIPTEN_KEEPALIVE int webLessonStep(float h, int step)
 {
+    if (!hReachable(h) || step < 0 || step >= lessonStepCount(viewer.detailLevel, viewer.mountainMode))
+        return -1;
     replayLessonStep(origin.rng, viewer.detailLevel, h, viewer.mountainMode, step);
     stepLevel = lessonStepLevel(viewer.detailLevel, step);
     stepOutlined = !(viewer.mountainMode && step > viewer.detailLevel);
@@ -54,7 +61,7 @@ EMSCRIPTEN_KEEPALIVE int webLessonStepCount(void)
 
 // One frame of the chosen step, exactly as the viewer's display makes one,
 // from the viewer's camera and colours; heightGrid is the live one again after.
-EMSCRIPTEN_KEEPALIVE void webLessonDisplay(void)
+EMSCRIPTEN_KEEPALIVE void webLessonDraw(void)
 {
     swapLessonGrid();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

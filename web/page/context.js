@@ -9,7 +9,8 @@ const VERTEX = 'attribute vec4 clip; attribute vec4 colour; varying vec4 c;' +
 const FRAGMENT = 'precision highp float; varying vec4 c; void main() { gl_FragColor = c; }';
 
 // A context of side x side pixels on `canvas`, with the depth buffer the
-// viewer asks for, as { gl, capacity }; null if the browser offers no WebGL.
+// viewer asks for, as { gl, capacity }; null if the browser offers no WebGL;
+// { gl: null, problem } if its WebGL cannot compile or link the shader.
 export function makeContext(canvas, side) {
   canvas.width = side;
   canvas.height = side;
@@ -20,6 +21,8 @@ export function makeContext(canvas, side) {
     premultipliedAlpha: false, preserveDrawingBuffer: true,
   });
   if (!gl) return null;
+  const problem = (what, log) => ({ gl: null, problem: `This browser's WebGL could not ${what} the viewer's ` +
+    `shader${log ? ` (${log.trim()})` : ''}. Update the browser or its graphics driver, or open the page in another browser.` });
   const shader = (type, text) => {
     const s = gl.createShader(type);
     gl.shaderSource(s, text);
@@ -27,11 +30,18 @@ export function makeContext(canvas, side) {
     return s;
   };
   const program = gl.createProgram();
-  gl.attachShader(program, shader(gl.VERTEX_SHADER, VERTEX));
-  gl.attachShader(program, shader(gl.FRAGMENT_SHADER, FRAGMENT));
+  for (const [type, text] of [[gl.VERTEX_SHADER, VERTEX], [gl.FRAGMENT_SHADER, FRAGMENT]]) {
+    const s = shader(type, text);
+    // A lost context answers null: that is no failure of the shader's.
+    if (!gl.getShaderParameter(s, gl.COMPILE_STATUS) && !gl.isContextLost())
+      return problem('compile', gl.getShaderInfoLog(s));
+    gl.attachShader(program, s);
+  }
   gl.bindAttribLocation(program, 0, 'clip');
   gl.bindAttribLocation(program, 1, 'colour');
   gl.linkProgram(program);
+  if (!gl.getProgramParameter(program, gl.LINK_STATUS) && !gl.isContextLost())
+    return problem('link', gl.getProgramInfoLog(program));
   gl.useProgram(program);
   gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
   gl.enableVertexAttribArray(0);

@@ -45,11 +45,11 @@ export function hText(h) {
 // The buttons' state for the viewer's state s.
 function showState(viewer, s) {
   for (const b of document.querySelectorAll('#commands button[data-key]')) {
-    const code = Number(b.dataset.key);
+    const key = b.dataset.key;
     let on = null;
-    if (code >= 49 && code <= 54) on = s.level === code - 48;
-    else if (code === 99) on = s.coloured === 1;
-    else if (code === 109) on = s.mountain === 1;
+    if (key >= '1' && key <= '6') on = s.level === Number(key);
+    else if (key === 'c') on = s.coloured === 1;
+    else if (key === 'm') on = s.mountain === 1;
     if (on !== null && b.getAttribute('aria-pressed') !== String(on)) b.setAttribute('aria-pressed', String(on));
   }
   for (const m of document.querySelectorAll('#commands .mode')) {
@@ -57,7 +57,7 @@ function showState(viewer, s) {
   }
   document.getElementById('h-now').textContent = 'H ' + hText(s.h);
   for (const b of document.querySelectorAll('#commands button[data-special]')) {
-    const refused = !viewer.hStepAccepted(s.h, b.dataset.special === '101' ? H_STEP : -H_STEP);
+    const refused = !viewer.hStepAccepted(s.h, b.dataset.special === 'ArrowUp' ? H_STEP : -H_STEP);
     b.setAttribute('aria-disabled', String(refused));
   }
 }
@@ -74,8 +74,8 @@ export function startControls(viewer, input) {
   for (const b of document.querySelectorAll('#commands button[data-key], #commands button[data-special]')) {
     b.addEventListener('click', () => {
       if (b.getAttribute('aria-disabled') === 'true') return;
-      if (b.dataset.key) viewer.key(Number(b.dataset.key));
-      else viewer.specialKey(Number(b.dataset.special));
+      if (b.dataset.key) viewer.key(b.dataset.key);
+      else viewer.specialKey(b.dataset.special);
     }, o);
   }
 
@@ -105,11 +105,11 @@ export function startControls(viewer, input) {
 
   document.getElementById('quit').addEventListener('click', () => {
     if (typeof dialog.showModal === 'function') dialog.showModal();
-    else if (window.confirm('Stop the viewer?')) viewer.key(113);
+    else if (window.confirm('Stop the viewer?')) viewer.key('q');
   }, o);
   document.getElementById('quit-yes').addEventListener('click', () => {
     dialog.close();
-    viewer.key(113);
+    viewer.key('q');
   }, o);
   document.getElementById('quit-no').addEventListener('click', () => dialog.close(), o);
 

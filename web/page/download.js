@@ -2,11 +2,9 @@
 // heights, .r16 + .json, OBJ (+ .mtl), a printable STL and glTF (.glb), each file made by the export
 // worker (refined.js: the command line's own code, off the page's thread) and
 // saved through an <a download>.
+import { BASE_MM_MAX, WIDTH_MM_MAX } from './contract.js';
 import { el } from './dom.js';
 import * as refined from './refined.js';
-
-const WIDTH_MM_MAX = 10000;
-const BASE_MM_MAX = 1000;
 
 let viewer = null;
 const ui = {};

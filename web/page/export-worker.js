@@ -2,9 +2,9 @@
 // (terrain-export-worker.wasm, a bare module) makes the terrain on screen again from its
 // state, refined or not, measures its files and writes them, posting progress
 // as each buffer fills; the page's thread only receives the finished parts.
+import { NAME_CAPACITY, OPERATION } from './contract.js';
 import { pngParts } from './png.js';
 
-const WHAT = { scanlines: 0, pngText: 1, r16: 2, json: 3, obj: 4, mtl: 5, stl: 6, stem: 7, glb: 8, tif: 9 };
 const TYPES = { png: 'image/png', r16: 'application/octet-stream', json: 'application/json', obj: 'model/obj',
                 mtl: 'model/mtl', stl: 'model/stl', glb: 'model/gltf-binary', tif: 'image/tiff' };
 
@@ -33,16 +33,25 @@ let made = '';       // the terrain and level the worker's grid holds
 let measured = null; // that terrain's file sizes, with its PNG
 
 // One file through the wasm: its parts (count: only their length). onBytes(n) as it goes.
+// `what` is one of contract.js's OPERATION.
 function write(what, { count = false, mtl = '', width = 0, base = 0, onBytes = null } = {}) {
   sink = { parts: count ? null : [], bytes: 0, onBytes };
-  const name = new TextEncoder().encode(mtl).slice(0, 255);
+  const name = new TextEncoder().encode(mtl);
+  if (name.length >= NAME_CAPACITY) throw new Error(`the file name ${mtl} is longer than ${NAME_CAPACITY - 1} bytes`);
   const at = module.workerBuffer();
-  new Uint8Array(module.memory.buffer, at, 256).set([...name, 0]);
+  new Uint8Array(module.memory.buffer, at, NAME_CAPACITY).set([...name, 0]);
   if (module.workerWrite(what, width, base) !== 0) throw new Error('the export of this terrain failed');
   return sink;
 }
 
-function prepare(t, n) {
+// A file's size before it is written (OPERATION r16, stl or glb).
+function size(what) {
+  const n = module.workerSize(what);
+  if (n < 0) throw new Error('the size of this terrain\'s file could not be measured');
+  return n;
+}
+
+function refine(t, n) {
   const key = JSON.stringify([t, n]);
   if (key === made) return;
   made = '';
@@ -52,27 +61,27 @@ function prepare(t, n) {
   made = key;
 }
 
-function sideOf(t, n) { return n ? 2 ** n + 1 : 2 ** t.level + 1; }
+function sideOf(t, n) { return 2 ** (n || t.level) + 1; }
 
 // Every file's size, made or counted, the OBJ's with an empty .mtl name; the PNG
 // is kept for its download. progress(fraction) while the OBJ is counted.
 async function measure(t, n, progress) {
   if (measured) return measured;
   const side = sideOf(t, n), cells = (side - 1) * (side - 1);
-  const scan = write(WHAT.scanlines);
-  const png = await pngParts(side, concat(write(WHAT.pngText).parts), scan.parts);
+  const scan = write(OPERATION.pngScanlines);
+  const png = await pngParts(side, concat(write(OPERATION.pngText).parts), scan.parts);
   const sizes = {
     png: png.reduce((a, p) => a + p.length, 0),
-    r16: module.workerSize(WHAT.r16),
-    json: write(WHAT.json, { count: true }).bytes,
-    stl: module.workerSize(WHAT.stl),
-    glb: module.workerSize(WHAT.glb),
-    tif: module.workerSize(WHAT.tif),
-    mtl: t.coloured ? write(WHAT.mtl, { count: true }).bytes : 0,
+    r16: size(OPERATION.r16),
+    json: write(OPERATION.json, { count: true }).bytes,
+    stl: size(OPERATION.stl),
+    glb: size(OPERATION.glb),
+    tif: size(OPERATION.tif),
+    mtl: t.coloured ? write(OPERATION.mtl, { count: true }).bytes : 0,
   };
   progress(0.2);
   // About 200 bytes of OBJ a cell, for the progress only.
-  sizes.obj = write(WHAT.obj, { count: true, onBytes: (b) => progress(0.2 + 0.8 * Math.min(1, b / (200 * cells))) })
+  sizes.obj = write(OPERATION.obj, { count: true, onBytes: (b) => progress(0.2 + 0.8 * Math.min(1, b / (200 * cells))) })
     .bytes;
   measured = { sizes, png };
   return measured;
@@ -122,11 +131,10 @@ self.onmessage = async ({ data: job }) => {
       return;
     }
     const t = job.terrain;
-    prepare(t, job.n);
+    refine(t, job.n);
     const { sizes, png } = await measure(t, job.n, job.op === 'sizes' ? progress : () => {});
     // The command line's names; a refined terrain's carry its side.
-    const named = new TextDecoder().decode(concat(write(WHAT.stem).parts));
-    const stem = job.n ? `${named}-${sideOf(t, job.n)}` : named;
+    const stem = new TextDecoder().decode(concat(write(OPERATION.stem).parts));
     const exact = sizesUnder(t, sizes, stem);
     if (job.op === 'sizes') {
       self.postMessage({ id: job.id, sizes: exact });
@@ -144,17 +152,17 @@ self.onmessage = async ({ data: job }) => {
     if (job.kind === 'png') {
       files.push({ name: stem + '.png', type: TYPES.png, parts: png });
     } else if (job.kind === 'r16') {
-      add('r16', WHAT.r16);
-      add('json', WHAT.json);
+      add('r16', OPERATION.r16);
+      add('json', OPERATION.json);
     } else if (job.kind === 'obj') {
-      add('obj', WHAT.obj, { mtl: stem + '.mtl' });
-      if (t.coloured) add('mtl', WHAT.mtl);
+      add('obj', OPERATION.obj, { mtl: stem + '.mtl' });
+      if (t.coloured) add('mtl', OPERATION.mtl);
     } else if (job.kind === 'stl') {
-      add('stl', WHAT.stl, { width: job.width, base: job.base });
+      add('stl', OPERATION.stl, { width: job.width, base: job.base });
     } else if (job.kind === 'tif') {
-      add('tif', WHAT.tif);
+      add('tif', OPERATION.tif);
     } else {
-      add('glb', WHAT.glb);
+      add('glb', OPERATION.glb);
     }
     // Blobs made here: the page receives references, never copies hundreds of megabytes itself.
     self.postMessage({ id: job.id, files: files.map((f) => ({ name: f.name, type: f.type,

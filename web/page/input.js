@@ -1,6 +1,7 @@
 // The browser's keys, mouse buttons, motion and wheel as the viewer's GLUT
 // events, and startInput, which listens for them and for the touch gestures
 // (gestures.js) on one shared state until the viewer stops.
+import { KEY, SPECIAL_KEY } from './contract.js';
 import { stepCamera } from './controls.js';
 import { canvasPoint, endGesture, gestureHolds, listenForTouches } from './gestures.js';
 
@@ -10,9 +11,6 @@ const WHEEL_STEP_PX = 100;
 // How long the hint to hold Ctrl shows, once per visit, ms.
 const HINT_MS = 2000;
 
-// The command keys the page takes: either case, and only these.
-const KEYS = { 1: 49, 2: 50, 3: 51, 4: 52, 5: 53, 6: 54, c: 99, C: 67, m: 109, M: 77, q: 113, Q: 81 };
-const SPECIAL = { ArrowUp: 101, ArrowDown: 103 };
 // GLUT button -> its MouseEvent.buttons bit.
 const MASK = { 0: 1, 1: 4, 2: 2 };
 
@@ -26,19 +24,20 @@ function keyIsViewers(target, key) {
   if (!target || !target.closest) return true;
   if (target.closest('dialog, textarea, select, [contenteditable]:not([contenteditable="false"])')) return false;
   if (target.tagName !== 'INPUT') return true;
-  if (target.type === 'range') return !(key in SPECIAL);
+  if (target.type === 'range') return !Object.hasOwn(SPECIAL_KEY, key);
   return ['button', 'submit', 'reset', 'checkbox', 'radio', 'image'].includes(target.type);
 }
 
 // A key with Ctrl, Alt or Meta is never a command: it stays the browser's.
 function onKeyDown(s, e) {
   if (e.ctrlKey || e.metaKey || e.altKey || !keyIsViewers(e.target, e.key)) return;
-  if (e.key in KEYS) {
+  // The command keys the page takes (contract.js): either case, and only these.
+  if (Object.hasOwn(KEY, e.key)) {
     e.preventDefault();
-    s.viewer.key(KEYS[e.key]);
-  } else if (e.key in SPECIAL) {
+    s.viewer.key(e.key);
+  } else if (Object.hasOwn(SPECIAL_KEY, e.key)) {
     e.preventDefault();
-    s.viewer.specialKey(SPECIAL[e.key]);
+    s.viewer.specialKey(e.key);
   }
 }
 

@@ -3,6 +3,7 @@
 // synthesis whatever came before. Opens that form and the older one (the
 // seed and every command since the start, replayed); the viewer reads and
 // writes both, and refuses anything else with a reason, acting on none of it.
+import { LINK_LETTER } from './contract.js';
 
 // What an address asks for, read by the viewer's own link grammar (the one
 // terrain-export reads, so both open and refuse the same addresses):
@@ -39,9 +40,8 @@ function here() {
 // the stream's state before the terrain the commands left: the same terrain.
 function replay(viewer, keys, camera) {
   for (const c of keys) {
-    if (c === 'u') viewer.specialKey(101);
-    else if (c === 'd') viewer.specialKey(103);
-    else viewer.key(c.charCodeAt(0));
+    if (Object.hasOwn(LINK_LETTER, c)) viewer.specialKey(LINK_LETTER[c]);
+    else viewer.key(c);
   }
   if (!camera) return;
   const s = viewer.state();

@@ -60,8 +60,9 @@ function start() {
   const seed = request.seed !== null ? request.seed : Math.floor(Date.now() / 1000);
   startViewer(seed);
   if (!viewer.hasWebGL()) {
-    cannotStart('This browser offers no WebGL, which the viewer draws with. Turn on hardware ' +
-                'acceleration in its settings, or open the page in another browser.');
+    cannotStart(context && context.problem ? context.problem
+      : 'This browser offers no WebGL, which the viewer draws with. Turn on hardware ' +
+        'acceleration in its settings, or open the page in another browser.');
     return;
   }
   started = true;
@@ -152,7 +153,7 @@ window.Module = {
     return {};
   },
   requestFrame: () => viewer.redraw(),
-  webglContext: () => context,
+  webglContext: () => (context && context.gl ? context : null),
 };
 // The loader is index.html's next script: a failed one says so in its turn, after this one.
 document.querySelector('script[src="terrain-viewer.js"]').addEventListener('error', () => cannotStart(

@@ -1,12 +1,15 @@
 // The Download group's sizes: the viewer's lattice, or the terrain on screen
-// continued to 257 or 1025 a side (the command line's --refine 8 and 10). The
+// continued to the refined levels the worker offers (contract.js: 257 and 1025
+// a side, the command line's --refine 8 and 10). The
 // export worker makes, measures, names and writes the files of every size; the
 // page shows each file's size before it is saved and a progress bar for
 // anything over 100 ms, and its own thread only receives finished parts, so
 // input never waits on it.
+import { REFINE_LEVELS } from './contract.js';
 import { el } from './dom.js';
 
-const SIZES = [[0, 'The viewer’s'], [8, '257 × 257'], [10, '1025 × 1025']];
+const sideOf = (n) => 2 ** n + 1;
+const SIZES = [[0, 'The viewer’s'], ...REFINE_LEVELS.map((n) => [n, `${sideOf(n)} × ${sideOf(n)}`])];
 const SHOWN = [['png', 'PNG'], ['tif', 'GeoTIFF'], ['r16', '.r16 + .json'], ['obj', '.obj'], ['stl', '.stl'],
                ['glb', '.glb']];
 
@@ -26,7 +29,7 @@ function terrainOf(s) {
   return { seed: s.seed >>> 0, rng: s.rng >>> 0, level: s.level, h: s.h, mountain: s.mountain, coloured: s.coloured };
 }
 
-function side(t) { return level ? 2 ** level + 1 : 2 ** t.level + 1; }
+function side(t) { return sideOf(level || t.level); }
 
 // The worker's answer to one job; onProgress(fraction) as it goes. The bar shows after 100 ms.
 function ask(message, what) {
@@ -126,7 +129,7 @@ export function init(v, section, downloadPage) {
   // The viewer's lattice by its side: 65 x 65 at level 6.
   const name = () => {
     if (viewer.stopped()) return;
-    const n = 2 ** viewer.state().level + 1;
+    const n = sideOf(viewer.state().level);
     ui.viewerSize.textContent = ` ${n} × ${n} (the viewer’s)`;
   };
   name();

@@ -87,7 +87,7 @@ function expectedShown(s) {
   ax['H up (smoother)'] = { pressed: undefined, disabled: s.h > 1.7 };
   ax['Height colours'] = { pressed: s.coloured ? 'true' : 'false', disabled: false };
   ax['Mountain'] = { pressed: s.mountain ? 'true' : 'false', disabled: false };
-  const looksPressed = [String(48 + s.level), ...(s.coloured ? ['99'] : []), ...(s.mountain ? ['109'] : [])].sort();
+  const looksPressed = [String(s.level), ...(s.coloured ? ['c'] : []), ...(s.mountain ? ['m'] : [])].sort();
   return { ax, h: 'H ' + s.h.toFixed(1), looksPressed, modeWord: [s.mountain ? 'Mountain' : 'landscape'] };
 }
 
@@ -166,13 +166,13 @@ test('names: every button in words, the canvas an image named for what it shows,
 test('the buttons show the state through keys, clicks, links and touch; axe stays clean', { timeout: 180000 }, async () => {
   const page = await open(DESKTOP);
   await checkShown(page, 'at the start');
-  const H = (dir) => `#commands button[data-special="${dir === 'up' ? 101 : 103}"]`;
+  const H = (dir) => `#commands button[data-special="${dir === 'up' ? 'ArrowUp' : 'ArrowDown'}"]`;
   // Keys, with the focus on the canvas and on a button.
-  const steps = [['key', '3'], ['key', 'c'], ['key', 'm'], ['click', '#commands button[data-key="54"]'],
+  const steps = [['key', '3'], ['key', 'c'], ['key', 'm'], ['click', '#commands button[data-key="6"]'],
                  ...Array(6).fill(['key', 'ArrowUp']), ['click', H('up')], ['key', '2'],
-                 ['click', '#commands button[data-key="99"]'], ['key', 'M'],
+                 ['click', '#commands button[data-key="c"]'], ['key', 'M'],
                  ...Array(4).fill(['click', H('down')]), ...Array(4).fill(['key', 'ArrowDown']),
-                 ['click', H('down')], ['key', 'C'], ['key', '5'], ['click', '#commands button[data-key="109"]']];
+                 ['click', H('down')], ['key', 'C'], ['key', '5'], ['click', '#commands button[data-key="m"]']];
   let audits = 0;
   for (const [how, what] of steps) {
     if (how === 'key') await page.keyboard.press(what);
@@ -202,14 +202,14 @@ test('the buttons show the state through keys, clicks, links and touch; axe stay
   }
   // Touch: taps on a phone, whose hover look stays off the last button tapped.
   const phone = await open(VIEWPORTS[1]);
-  for (const b of ['#commands button[data-key="50"]', '#commands button[data-key="99"]', H('up'),
-                   '#commands button[data-key="109"]', '#commands button[data-key="54"]']) {
+  for (const b of ['#commands button[data-key="2"]', '#commands button[data-key="c"]', H('up'),
+                   '#commands button[data-key="m"]', '#commands button[data-key="6"]']) {
     await phone.$eval(b, (e) => e.scrollIntoView({ block: 'center' }));
     const r = await phone.$eval(b, (e) => { const q = e.getBoundingClientRect(); return { x: q.x + q.width / 2, y: q.y + q.height / 2 }; });
     await phone.touchscreen.tap(r.x, r.y);
     await checkShown(phone, `after a tap on ${b}`);
   }
-  const borders = await phone.evaluate(() => [getComputedStyle(document.querySelector('button[data-special="101"]')).borderColor,
+  const borders = await phone.evaluate(() => [getComputedStyle(document.querySelector('button[data-special="ArrowUp"]')).borderColor,
                                               getComputedStyle(document.querySelector('button[data-camera="nearer"]')).borderColor]);
   assert.strictEqual(borders[0], borders[1], 'the button tapped last keeps a hover look');
   const r = await audit(phone);

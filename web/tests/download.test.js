@@ -40,9 +40,9 @@ async function typeInto(page, selector, value) {
 }
 
 for (const [query, clicks, width, base] of [
-  ['?seed=31337', ['button[data-key="53"]', 'button[data-key="99"]', 'button[data-special="101"]'], '120', '3'],
-  ['?seed=7', ['button[data-key="54"]', 'button[data-key="109"]'], '100', '5'],
-  ['?seed=4294967295', ['button[data-special="103"]', 'button[data-special="103"]'], '62.5', '0.5'],
+  ['?seed=31337', ['button[data-key="5"]', 'button[data-key="c"]', 'button[data-special="ArrowUp"]'], '120', '3'],
+  ['?seed=7', ['button[data-key="6"]', 'button[data-key="m"]'], '100', '5'],
+  ['?seed=4294967295', ['button[data-special="ArrowDown"]', 'button[data-special="ArrowDown"]'], '62.5', '0.5'],
 ]) {
   test(`downloads of ${query} after ${clicks.length} commands equal terrain-export's for the page's link`,
        { timeout: 120000 }, async () => {

@@ -147,7 +147,7 @@ test('levels 1-6 on one row, the H between its buttons, from 360 px wide; two ro
     await settle(page);
     rows[width] = await page.evaluate(() => {
       const count = (sel) => new Set([...document.querySelectorAll(sel)].map((e) => Math.round(e.getBoundingClientRect().top))).size;
-      const [down, now, up] = ['button[data-special="103"]', '#h-now', 'button[data-special="101"]']
+      const [down, now, up] = ['button[data-special="ArrowDown"]', '#h-now', 'button[data-special="ArrowUp"]']
         .map((q) => document.querySelector(q).getBoundingClientRect());
       return { levels: count('#commands .levels button'),
                hBetween: down.right <= now.left && now.right <= up.left && down.top === up.top };

@@ -134,8 +134,8 @@ test('the page takes the command keys, either case, and leaves every other key t
 
 test('with the focus on a command or camera button, every command key acts as on the canvas', { timeout: 180000 }, async () => {
   const KEYS = ['3', 'c', 'ArrowUp', '6', 'm', 'C', 'ArrowDown', 'ArrowDown', 'M', '1', '5', '2', '4', 'q'];
-  for (const button of ['#commands button[data-key="51"]', '#commands button[data-special="101"]',
-                        '#commands button[data-key="109"]', 'button[data-camera="turn-left"]',
+  for (const button of ['#commands button[data-key="3"]', '#commands button[data-special="ArrowUp"]',
+                        '#commands button[data-key="m"]', 'button[data-camera="turn-left"]',
                         'button[data-camera="farther"]']) {
     const onButton = await openPage(session, '?seed=' + SEED);
     const onCanvas = await openPage(session, '?seed=' + SEED);
@@ -159,11 +159,11 @@ test('with the focus on a command or camera button, every command key acts as on
   }
   // Enter and Space stay the focused button's: each one press of it.
   const page = await openPage(session, '?seed=' + SEED);
-  await page.click('#commands button[data-key="99"]');
+  await page.click('#commands button[data-key="c"]');
   await page.keyboard.press('Enter');
   await page.keyboard.press(' ');
   assert.strictEqual((await state(page)).coloured, 1);
-  await page.focus('#commands button[data-key="54"]');
+  await page.focus('#commands button[data-key="6"]');
   await page.keyboard.press(' ');
   assert.strictEqual((await state(page)).level, 6);
   await page.close();
@@ -177,7 +177,7 @@ test('keys with Ctrl, Alt or Meta are never commands: the view stays and the bro
   await watchKeys(page);
   const chords = [['Control', 'c'], ['Control', '1'], ['Control', 'm'], ['Alt', 'm'], ['Alt', '3'],
                   ['Meta', '6'], ['Meta', 'c'], ['Control', 'ArrowUp'], ['Alt', 'ArrowDown']];
-  for (const where of ['#canvas', '#commands button[data-key="51"]', 'button[data-camera="nearer"]']) {
+  for (const where of ['#canvas', '#commands button[data-key="3"]', 'button[data-camera="nearer"]']) {
     await page.focus(where);
     for (const [modifier, key] of chords) {
       await page.keyboard.down(modifier);
@@ -196,10 +196,10 @@ test('keys with Ctrl, Alt or Meta are never commands: the view stays and the bro
 
 test('every command button does what its key does; Quit asks first', async () => {
   // Button (by its key code), and the key it stands for, in the order pressed.
-  const presses = [['data-key="51"', '3'], ['data-special="101"', 'ArrowUp'], ['data-key="99"', 'c'],
-                   ['data-key="109"', 'm'], ['data-special="103"', 'ArrowDown'], ['data-special="103"', 'ArrowDown'],
-                   ['data-key="53"', '5'], ['data-key="49"', '1'], ['data-key="50"', '2'], ['data-key="52"', '4'],
-                   ['data-key="54"', '6']];
+  const presses = [['data-key="3"', '3'], ['data-special="ArrowUp"', 'ArrowUp'], ['data-key="c"', 'c'],
+                   ['data-key="m"', 'm'], ['data-special="ArrowDown"', 'ArrowDown'], ['data-special="ArrowDown"', 'ArrowDown'],
+                   ['data-key="5"', '5'], ['data-key="1"', '1'], ['data-key="2"', '2'], ['data-key="4"', '4'],
+                   ['data-key="6"', '6']];
   const clicked = await openPage(session, '?seed=' + SEED);
   const typed = await openPage(session, '?seed=' + SEED);
   for (const [button, key] of presses) {
@@ -509,7 +509,7 @@ test('q stops at once: nothing answers, the view stays in the link, the browser 
     await page.mouse.move(o.x + 50, o.y + 50);
     await page.mouse.wheel({ deltaY: 100 });
     assert.strictEqual(await wheel, false, 'the wheel is still taken');
-    assert.ok(await page.$eval('#commands button[data-key="49"]', (b) => b.disabled));
+    assert.ok(await page.$eval('#commands button[data-key="1"]', (b) => b.disabled));
     assert.ok((await page.evaluate(() => window.taken)).every(([, t]) => !t), 'a key is still taken');
     await settle(page);
     assert.ok(same(last, await canvasPixels(page)), 'the picture changed after quitting');

@@ -45,9 +45,9 @@ function shownSizes(text) {
 }
 
 for (const [query, clicks, n] of [
-  ['?seed=31337', ['button[data-key="53"]', 'button[data-key="109"]', 'button[data-key="99"]'], 8],
-  ['?seed=7', ['button[data-key="54"]'], 8],
-  ['?seed=12', ['button[data-key="52"]', 'button[data-key="99"]'], 0],
+  ['?seed=31337', ['button[data-key="5"]', 'button[data-key="m"]', 'button[data-key="c"]'], 8],
+  ['?seed=7', ['button[data-key="6"]'], 8],
+  ['?seed=12', ['button[data-key="4"]', 'button[data-key="c"]'], 0],
 ]) {
   test(`${query} at ${n ? 2 ** n + 1 : 'the viewer\'s'} a side: sizes shown, then terrain-export's files`,
        { timeout: 240000 }, async () => {
@@ -115,7 +115,7 @@ test('1025 a side: a progress bar, and no task of 50 ms on the page while the wo
   try {
     const cdp = await page.target().createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-    await page.click('button[data-key="54"]');
+    await page.click('button[data-key="6"]');
     await page.$eval('#download', (e) => e.scrollIntoView());
     await page.click('label[for="download-size-10"]');
     await page.evaluate(() => {

@@ -2,7 +2,8 @@
 // module, a preload of the wasm and a modulepreload of
 // every module the start module imports statically (its whole graph), so
 // that the browser asks for all the first frame needs at once, from the page.
-// Usage: node preload.js PAGE_DIR OUT_HTML   (PAGE_DIR holds index.html and the modules)
+// Usage: node preload.js INDEX_HTML OUT_HTML   (the modules are read beside
+// OUT_HTML, in the built site, which also holds the generated contract.js)
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -33,8 +34,9 @@ function graphOf(dir, name, seen = new Set([name])) {
   return out;
 }
 
-function write(dir, out) {
-  const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+function write(page, out) {
+  const dir = path.dirname(out);
+  const html = fs.readFileSync(page, 'utf8');
   if (html.split(START).length !== 2) throw new Error(`index.html must hold ${START} once`);
   const links = [...FETCHED, ...graphOf(dir, 'main.js').map((m) => `<link rel="modulepreload" href="${m}">`)];
   const text = html.replace(START, () => links.join('\n') + '\n' + START);
@@ -44,7 +46,7 @@ function write(dir, out) {
 
 if (require.main === module) {
   if (process.argv.length !== 4) {
-    process.stderr.write('usage: node preload.js PAGE_DIR OUT_HTML\n');
+    process.stderr.write('usage: node preload.js INDEX_HTML OUT_HTML\n');
     process.exit(2);
   }
   try {
