@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <GL/glut.h>
@@ -112,8 +113,7 @@ TEST(ExportLinks, ParsedFieldsAndTheirDefaults)
     EXPECT_EQ(r.h, static_cast<float>(1.8000002));
     EXPECT_EQ(r.hasView, 0);
     EXPECT_EQ(r.hasPointer, 0);
-    ASSERT_EQ(parseLink("p?seed=4294967295&keys=&view=-0,357,-357,-16.0&x#view=1", &r, error, sizeof error), 0)
-        << error;
+    ASSERT_EQ(parseLink("p?seed=4294967295&keys=&view=0,357,-357,-16&x#view=1", &r, error, sizeof error), 0) << error;
     EXPECT_EQ(r.shortForm, 0);
     EXPECT_EQ(r.seed, 4294967295u);
     EXPECT_STREQ(r.keys, "");
@@ -132,6 +132,29 @@ TEST(ExportLinks, ParsedFieldsAndTheirDefaults)
     // An address that names none of a link's fields is no link at all.
     EXPECT_EQ(parseLink("https://x.example/?utm=1", &r, error, sizeof error), 1);
     EXPECT_EQ(parseLink("", &r, error, sizeof error), 1);
+    // The fragment is cut first, as a browser cuts it: this query is empty.
+    EXPECT_EQ(parseLink("http://h/#top?seed=5&keys=6", &r, error, sizeof error), 1);
+}
+
+TEST(ExportLinks, ARefusedLinkNamesItsOneReason)
+{
+    const std::string many = "?seed=1&keys=" + std::string(EXPORT_MAX_KEYS + 1, '6');
+    const std::pair<const char *, const char *> cases[] = {
+        {"?seed=1&keys=zz%00%FF", "keys holds a broken escape"},
+        {"?seed=1&keys=6%4", "keys holds a broken escape"},
+        {"?seed=1&keys=6%GG", "keys holds a broken escape"},
+        {many.c_str(), "more than the 20000 command letters"},
+        {"?seed=1&keys=6%FF", "unknown command letter '%FF' at position 2"},
+        {"?seed=1&keys=6z", "unknown command letter 'z' at position 2"},
+        {"?seed=%zz", "seed holds a broken escape"},
+        {"?seed=1&rng=2&level=3&h=0.600&mountain=1&colours=0", "h \"0.600\" is not an H"},
+    };
+    for (const auto &c : cases) {
+        LinkRequest r;
+        char error[256] = "";
+        EXPECT_EQ(parseLink(c.first, &r, error, sizeof error), -1) << c.first;
+        EXPECT_NE(std::strstr(error, c.second), nullptr) << c.first << ": " << error;
+    }
 }
 
 TEST(ExportLinks, EveryHWithTwoDecimalsOpensAndPrintsBack)
@@ -209,6 +232,16 @@ TEST(ExportLinks, BadLinksAreRefusedWithAReason)
         "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&view=+3,0,0,-11",
         "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=2147483648,0",
         "?seed=1&keys=6+c",
+        "?seed=1&rng=2&level=3&h=0.600&mountain=1&colours=0",
+        "?seed=1&view=0,0,0,-06",
+        "?seed=1&view=0,0,0,-16.0",
+        "?seed=1&view=0,0,0,-6.",
+        "?seed=1&view=-0,0,0,-11",
+        "?seed=1&view=0,0,0,-0",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=-0,0",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=0,-0",
+        "?seed=1e3",
+        "?seed=0x10",
         "?seed",
     };
     for (const char *link : bad) {
