@@ -109,6 +109,10 @@ extern const char *const EXPORT_H_RULE;
 // 0, or -1 with the first other letter and its position in error.
 int checkCommandLetters(const char *keys, char *error, int capacity);
 
+// text as a refusal quotes it, on one line: its first 40 bytes, each one
+// that is not printable ASCII (space and controls included) as %XX.
+void quoteText(char *out, int capacity, const char *text);
+
 // Reads either link form: short ?seed&rng&level&h&mountain&colours[&view][&pointer],
 // long ?seed[&keys][&view]; cut at '#' first, as a browser cuts it, then anything
 // up to '?' ignored, unknown names passed over, every number canonical decimal. Returns 0 with r filled (r->keys points

@@ -171,6 +171,32 @@ static bool pointerText(const char *s, LinkRequest *r)
     return true;
 }
 
+void quoteText(char *out, int capacity, const char *text)
+{
+    const char *hex = "0123456789ABCDEF";
+    int n = 0;
+    for (const char *c = text; *c && n < 40 && n + 4 <= capacity; c++, n++) {
+        unsigned char b = static_cast<unsigned char>(*c);
+        if (b > ' ' && b < 0x7F) {
+            *out++ = *c;
+            continue;
+        }
+        *out++ = '%';
+        *out++ = hex[b >> 4];
+        *out++ = hex[b & 15];
+    }
+    if (capacity > 0)
+        *out = 0;
+}
+
+// A value as a message quotes it (quoteText), in this module's own buffer.
+static const char *quoted(const char *value)
+{
+    static char text[3 * 40 + 1];
+    quoteText(text, sizeof text, value);
+    return text;
+}
+
 enum Field { SEED, RNG, LEVEL, HVALUE, MOUNTAIN, COLOURS, VIEW, POINTER, KEYS, FIELDS };
 static const char *const FIELD_NAMES[FIELDS] = {"seed",    "rng",  "level",   "h",   "mountain",
                                                 "colours", "view", "pointer", "keys"};
@@ -232,15 +258,15 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
         return exportFail(error, capacity, "the link has no seed");
     long long v = 0;
     if (!wholeText(values[SEED], false, 0, 4294967295LL, &v))
-        return exportFail(error, capacity, "the link's seed \"%.40s\" is not a whole number from 0 to 4294967295",
-                          values[SEED]);
+        return exportFail(error, capacity, "the link's seed \"%s\" is not a whole number from 0 to 4294967295",
+                          quoted(values[SEED]));
     r->seed = static_cast<std::uint32_t>(v);
     if (present[VIEW]) {
         if (!viewText(values[VIEW], r))
             return exportFail(error, capacity,
-                              "the link's view \"%.40s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
+                              "the link's view \"%s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
                               "zoom -16..-6 in steps of 0.5)",
-                              values[VIEW]);
+                              quoted(values[VIEW]));
         r->hasView = 1;
     }
     if (!present[RNG]) {
@@ -259,24 +285,24 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
             return exportFail(error, capacity, "the link has rng but no %s", FIELD_NAMES[f]);
     r->shortForm = 1;
     if (!wholeText(values[RNG], false, 0, 4294967295LL, &v))
-        return exportFail(error, capacity, "the link's rng \"%.40s\" is not a whole number from 0 to 4294967295",
-                          values[RNG]);
+        return exportFail(error, capacity, "the link's rng \"%s\" is not a whole number from 0 to 4294967295",
+                          quoted(values[RNG]));
     r->rng = static_cast<std::uint32_t>(v);
     if (!wholeText(values[LEVEL], false, 1, 6, &v))
-        return exportFail(error, capacity, "the link's level \"%.40s\" is not 1 to 6", values[LEVEL]);
+        return exportFail(error, capacity, "the link's level \"%s\" is not 1 to 6", quoted(values[LEVEL]));
     r->level = static_cast<int>(v);
     if (!hFromText(values[HVALUE], &r->h))
-        return exportFail(error, capacity, "the link's h \"%.40s\" is not %s", values[HVALUE], EXPORT_H_RULE);
+        return exportFail(error, capacity, "the link's h \"%s\" is not %s", quoted(values[HVALUE]), EXPORT_H_RULE);
     if (!wholeText(values[MOUNTAIN], false, 0, 1, &v))
-        return exportFail(error, capacity, "the link's mountain \"%.40s\" is not 0 or 1", values[MOUNTAIN]);
+        return exportFail(error, capacity, "the link's mountain \"%s\" is not 0 or 1", quoted(values[MOUNTAIN]));
     r->mountain = static_cast<int>(v);
     if (!wholeText(values[COLOURS], false, 0, 1, &v))
-        return exportFail(error, capacity, "the link's colours \"%.40s\" is not 0 or 1", values[COLOURS]);
+        return exportFail(error, capacity, "the link's colours \"%s\" is not 0 or 1", quoted(values[COLOURS]));
     r->coloured = static_cast<int>(v);
     if (present[POINTER]) {
         if (!pointerText(values[POINTER], r))
-            return exportFail(error, capacity, "the link's pointer \"%.40s\" is not X,Y in whole pixels",
-                              values[POINTER]);
+            return exportFail(error, capacity, "the link's pointer \"%s\" is not X,Y in whole pixels",
+                              quoted(values[POINTER]));
         r->hasPointer = 1;
     }
     return 0;

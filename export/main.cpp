@@ -65,6 +65,14 @@ static const char *programName = "terrain-export";
     std::exit(2);
 }
 
+// Text from argv as a message quotes it: on one line, control bytes as %XX.
+static std::string quote(const std::string &text)
+{
+    char out[3 * 40 + 1];
+    quoteText(out, sizeof out, text.c_str());
+    return std::string("\"") + out + "\"";
+}
+
 // Said of a refused number: the one rule every number is read by (decimalCanonical).
 static const char *const CANONICAL = ", in canonical decimal";
 
@@ -77,7 +85,7 @@ static bool readCompareH(const char *text, std::vector<float> *list, std::string
         std::string item = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         float h = 0;
         if (!hFromText(item.c_str(), &h)) {
-            *why = "--compare-h: \"" + item + "\" is not " + EXPORT_H_RULE;
+            *why = "--compare-h: " + quote(item) + " is not " + EXPORT_H_RULE;
             return false;
         }
         list->push_back(h);
@@ -329,7 +337,7 @@ static bool readOptions(int argc, char **argv, Options *o, std::string *why)
             continue;
         }
         if (c == ':' || c == '?') {
-            *why = c == ':' ? name + " needs a value" : "unknown option " + arg;
+            *why = c == ':' ? quote(name) + " needs a value" : "unknown option " + quote(arg);
             return false;
         }
         const OptionSlot &slot = OPTION_TABLE[c - 1];
@@ -338,13 +346,13 @@ static bool readOptions(int argc, char **argv, Options *o, std::string *why)
             continue;
         }
         if (o->*slot.text) {
-            *why = name + " is given twice";
+            *why = quote(name) + " is given twice";
             return false;
         }
         o->*slot.text = optarg;
     }
     if (optind < argc) {
-        *why = std::string("unknown option ") + argv[optind];
+        *why = "unknown option " + quote(argv[optind]);
         return false;
     }
     return true;
@@ -375,20 +383,19 @@ static bool checkOptions(const Options &o, Job *job, std::string *why)
     else if (o.compare && !readCompareH(o.compare, &job->compare, why))
         return false;
     else if (kind != "png" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "glb" && kind != "all")
-        *why = "unknown format \"" + kind + "\" (formats: png, r16, obj, stl, glb, all)";
+        *why = "unknown format " + quote(kind) + " (formats: png, r16, obj, stl, glb, all)";
     else if (o.refine && !readNumber(o.refine, 2, 0, EXPORT_REFINE_MIN, true, EXPORT_REFINE_MAX, &refine))
-        *why = std::string("--refine \"") + o.refine + "\" is not a level from 7 to 12 (129 to 4097 samples a side)" +
-            CANONICAL;
+        *why = "--refine " + quote(o.refine) + " is not a level from 7 to 12 (129 to 4097 samples a side)" + CANONICAL;
     else if (o.refine && o.stats)
         *why = "--stats describes the viewer's synthesis and takes no --refine";
     else if ((o.width || o.base) && !stl)
         *why = "--width-mm and --base-mm size the STL solid, which --format " + kind + " does not write";
     else if (o.width && !readNumber(o.width, 5, 3, 0.0, false, EXPORT_WIDTH_MM_MAX, &job->widthMm))
-        *why = std::string("--width-mm \"") + o.width +
-            "\" is not a number above 0 and at most 10000 with 3 decimals at most" + CANONICAL;
+        *why = "--width-mm " + quote(o.width) + " is not a number above 0 and at most 10000 with 3 decimals at most" +
+            CANONICAL;
     else if (o.base && !readNumber(o.base, 4, 3, 0.0, false, EXPORT_BASE_MM_MAX, &job->baseMm))
-        *why = std::string("--base-mm \"") + o.base +
-            "\" is not a number above 0 and at most 1000 with 3 decimals at most" + CANONICAL;
+        *why = "--base-mm " + quote(o.base) + " is not a number above 0 and at most 1000 with 3 decimals at most" +
+            CANONICAL;
     else if (o.output && !*o.output)
         *why = "--output is empty";
     else {
@@ -405,7 +412,7 @@ static bool nameTerrain(const Options &o, ExportTerrain *t, std::string *why)
     *t = ExportTerrain{};
     double seed = 0;
     if (!o.link && !readNumber(o.seed, 10, 0, 0.0, true, 4294967295.0, &seed)) {
-        *why = std::string("the seed \"") + o.seed + "\" is not a whole number from 0 to 4294967295" + CANONICAL;
+        *why = "the seed " + quote(o.seed) + " is not a whole number from 0 to 4294967295" + CANONICAL;
         return false;
     }
     if (o.link ? terrainFromLink(o.link, t, error, sizeof error) == 0

@@ -27,14 +27,8 @@ int checkCommandLetters(const char *keys, char *error, int capacity)
         if ((*c >= '1' && *c <= '6') || *c == 'c' || *c == 'm' || *c == 'u' || *c == 'd')
             continue;
         // A byte that is no printable ASCII is named by its escape, so that the message stays text.
-        unsigned char b = static_cast<unsigned char>(*c);
-        const char *hex = "0123456789ABCDEF";
-        char shown[4] = {*c, 0, 0, 0};
-        if (b <= ' ' || b >= 0x7F) {
-            shown[0] = '%';
-            shown[1] = hex[b >> 4];
-            shown[2] = hex[b & 15];
-        }
+        char letter[2] = {*c, 0}, shown[4];
+        quoteText(shown, sizeof shown, letter);
         return exportFail(error, capacity,
                           "unknown command letter '%s' at position %d of the keys (letters: 1-6 c m u d)", shown,
                           static_cast<int>(c - keys) + 1);

@@ -278,7 +278,7 @@ BAD = [
     (GOOD + ["--format", "png", "--width-mm", "50"], "does not write"),
     (GOOD + ["--format", "obj", "--base-mm", "3"], "does not write"),
     (GOOD + ["--stats", "--format", "png"], "--stats"),
-    (GOOD + ["--colour"], "unknown option --colour"),
+    (GOOD + ["--colour"], "unknown option \"--colour\""),
     (GOOD + ["--compare-h", "0.2,0.6"], "needs --stats"),
     (GOOD + ["--stats", "--compare-h", "0.19"], '"0.19" is not an H from 0.2 to 1.8'),
     (GOOD + ["--stats", "--compare-h", "0.2,2"], '"2" is not an H'),
