@@ -167,6 +167,13 @@ EMSCRIPTEN_KEEPALIVE const char *webFormatLink(std::uint32_t seed, std::uint32_t
     return out;
 }
 
+// The H value of the link grammar nearest h (nearestH: within half a step), or NaN.
+EMSCRIPTEN_KEEPALIVE float webNearestH(double h)
+{
+    float out = 0.0f;
+    return nearestH(h, &out) ? out : __builtin_nanf("");
+}
+
 // The k-th (0-based) of the H values the keys reach from the start's, ascending;
 // 0 past the last.
 EMSCRIPTEN_KEEPALIVE float webReachableH(int k)

@@ -147,6 +147,8 @@ export const viewer = {
   // The shortest decimal that reads back as the float h, by the viewer's
   // own printer (the one the export, the lesson and links use).
   floatText: (h) => cText(module._webFloatText(h)),
+  // The H a link may carry that is nearest h, by the grammar's own rule (NaN if none within half a step).
+  nearestH: (h) => module._webNearestH(h),
   // The H values the keys reach from the start's, ascending (read once: they never change).
   reachableH() {
     if (!reachable) {

@@ -52,7 +52,7 @@ function address(rnd) {
     const r = rnd();
     if (r < 0.06) continue;
     const good = VALUES[name][Math.floor(rnd() * Math.min(4, VALUES[name].length))];
-    const value = rnd() < 0.75 ? good : pick(rnd, VALUES[name]);
+    const value = rnd() < 0.8 ? good : pick(rnd, VALUES[name]);
     parts.push(r < 0.08 ? name : `${name}=${value}`);
     if (rnd() < 0.02) parts.push(`${name}=${value}`);
   }
