@@ -188,6 +188,28 @@ TEST(ExportLinks, EveryHWithTwoDecimalsOpensAndPrintsBack)
     }
 }
 
+TEST(ExportLinks, AnHNamesTheNearestAcceptedValueWithinHalfAStep)
+{
+    const float *keys = nullptr;
+    reachableHValues(&keys);  // lowest first: 0.20000003 ...
+    const struct {
+        double x;
+        bool found;
+        float h;
+    } cases[] = {
+        {0.2, true, 0.2f},   {0.73, true, 0.73f}, {0.733, true, 0.73f},        {0.7349, true, 0.73f},
+        {0.196, true, 0.2f}, {1.8, true, 1.8f},   {0.20000003, true, keys[0]}, {0.195, false, 0},
+        {1.81, false, 0},    {0.0, false, 0},     {std::nan(""), false, 0},
+    };
+    for (const auto &c : cases) {
+        float h = -1;
+        EXPECT_EQ(nearestH(c.x, &h), c.found) << c.x;
+        if (c.found) {
+            EXPECT_EQ(h, c.h) << c.x;
+        }
+    }
+}
+
 TEST(ExportLinks, BadLinksAreRefusedWithAReason)
 {
     const char *bad[] = {
