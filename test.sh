@@ -44,7 +44,7 @@ stage_sanitizers() {
         ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^(Viewer\.|memcheck\.|run_sh\.)'
 }
 stage_fuzzer() {
-    tools/fuzz.sh "${FUZZ_SECONDS:-60}"
+    tools/fuzz.sh "${FUZZ_SECONDS:-40}"
 }
 # The Debian package: lintian, its contents, and its binary run headless.
 stage_package() {

@@ -590,6 +590,38 @@ float decimalToFloat(const char *s, const char **end)
     return v;
 }
 
+bool decimalCanonical(const char *s, const char **end, int whole, int decimals, bool negative, double *value)
+{
+    const char *p = s;
+    if (end)
+        *end = s;
+    if (*p == '-' && negative)
+        p++;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        p++;
+    long wholeDigits = p - digits;
+    if (wholeDigits == 0 || wholeDigits > whole || (*digits == '0' && wholeDigits > 1))
+        return false;
+    bool zero = wholeDigits == 1 && *digits == '0';
+    if (*p == '.') {
+        const char *first = ++p;
+        for (; *p >= '0' && *p <= '9'; p++)
+            zero = zero && *p == '0';
+        if (p == first || p - first > decimals || p[-1] == '0')
+            return false;
+    }
+    char c = *p;
+    bool continues = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.';
+    if (continues || (zero && *s == '-'))
+        return false;
+    // The text is plain decimal now, which the reader takes digit for digit.
+    *value = decimalToDouble(s, nullptr);
+    if (end)
+        *end = p;
+    return true;
+}
+
 int formatText(char *out, int room, const char *format, va_list args)
 {
     int n = 0;
@@ -638,7 +670,9 @@ int formatText(char *out, int room, const char *format, va_list args)
         else if (*f == 'l' || *f == 'z')
             size = *f++;
         char number[DECIMAL_TEXT_MAX];
-        switch (*f) {
+        // decimalG and decimalF take at most 17 digits; a trailing '%' is no conversion.
+        bool failed = precision > 17 && (*f == 'g' || *f == 'f');
+        switch (failed ? 0 : *f) {
         case '%':
             emit('%');
             break;
@@ -669,6 +703,12 @@ int formatText(char *out, int room, const char *format, va_list args)
             emitText(number, -1);
             break;
         default:
+            failed = true;
+            break;
+        }
+        if (failed) {
+            if (room > 0)
+                out[n < room - 1 ? n : room - 1] = 0;
             return -1;
         }
     }

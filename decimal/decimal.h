@@ -30,10 +30,21 @@ int decimalShortest(char *out, double v, bool asFloat);
 double decimalToDouble(const char *s, const char **end);
 float decimalToFloat(const char *s, const char **end);
 
+// The one rule for every number read from outside (links, command lines):
+// its canonical decimal, -?(0|[1-9][0-9]*)(.[0-9]*[1-9])?, i.e. no '+', a '-'
+// only where negative values are allowed and never on zero, no leading zeros,
+// no trailing zeros after the point, no lone point, no exponent, no hex, and
+// at most `whole` digits before the point and `decimals` after it. The text
+// ends at s's first character that is neither a letter, a digit nor a point.
+// Returns true with *value the double nearest it and *end (if given) past it;
+// false for any other text, *end then s.
+bool decimalCanonical(const char *s, const char **end, int whole, int decimals, bool negative, double *value);
+
 // printf's text, numbers by the printer above, for the conversions the export
 // and the lesson write: %s and %.*s, %c, %d and %u (with l, ll or z), %.Ng and
-// %.Nf (N digits or *), %%. Writes at most room - 1 bytes and a NUL; returns
-// the whole text's length, or -1 for any other conversion.
+// %.Nf (N digits or *; N at most 17), %%. Writes at most room - 1 bytes and a
+// NUL (room > 0), also when it fails; returns the whole text's length, or -1
+// for any other conversion or precision.
 int formatText(char *out, int room, const char *format, va_list args);
 
 // Appends formatText's text at *at in out (capacity bytes), keeping a NUL after

@@ -85,9 +85,41 @@ struct LinkRequest {
     int lastX, lastY;               // window pixels, magnitude below 2^31
 };
 
+// The H values a link carries with two decimals, in hundredths: 0.20 .. 1.80.
+constexpr int LINK_H_HUNDREDTHS_MIN = 20;
+constexpr int LINK_H_HUNDREDTHS_MAX = 180;
+
+// The H values the link grammar accepts are the floats nearest 0.20, 0.21, ...
+// 1.80 and those the arrow keys reach from them (0.6's nine among them). Matching any H to them:
+// the nearest to x, when within half a step (0.005); false otherwise or for NaN.
+bool nearestH(double x, float *h);
+
+// Whether h is itself one of the H values the link grammar accepts.
+bool linkAcceptsH(float h);
+
+// Whether the page takes the arrow keys' H step delta (+-0.2) from h: the
+// viewer's own rule (hStepAccepted), and the result within rounding of 0.2 to
+// 1.8 (from a hundredth the viewer's rule alone would go on to 0.02 or 1.98).
+bool linkHStepAccepted(float h, float delta);
+
+// An H as a link or --compare-h writes it, canonical decimal (README, Links)
+// and the shortest text of the accepted value it names (formatH's). False otherwise.
+bool hFromText(const char *text, float *h);
+
+// What hFromText accepts, in words: "an H from 0.2 to 1.8 ...", for messages.
+extern const char *const EXPORT_H_RULE;
+
+// The command letters 1-6 c m u d, the only ones a link or --keys may carry:
+// 0, or -1 with the first other letter and its position in error.
+int checkCommandLetters(const char *keys, char *error, int capacity);
+
+// text as a refusal quotes it, on one line: its first 40 bytes, each one
+// that is not printable ASCII (space and controls included) as %XX.
+void quoteText(char *out, int capacity, const char *text);
+
 // Reads either link form: short ?seed&rng&level&h&mountain&colours[&view][&pointer],
-// long ?seed[&keys][&view]; anything before '?' and from '#' ignored, unknown names
-// passed over, every number canonical decimal. Returns 0 with r filled (r->keys points
+// long ?seed[&keys][&view]; cut at '#' first, as a browser cuts it, then anything
+// up to '?' ignored, unknown names passed over, every number canonical decimal. Returns 0 with r filled (r->keys points
 // into this module's own copy), -1 with a one-line reason in error (capacity bytes,
 // NUL-terminated), or 1 when the address names none of a link's fields (no link).
 int parseLink(const char *link, LinkRequest *r, char *error, int capacity);

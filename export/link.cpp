@@ -3,6 +3,7 @@
 // addresses. Every number is canonical decimal; no C library conversion.
 #include "export/export.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <initializer_list>
@@ -32,9 +33,11 @@ static int hexDigit(char c)
     return -1;
 }
 
-// One query value with %XX decoded ('+' stays '+'); false on a broken escape,
-// an escaped NUL, or more than capacity - 1 bytes.
-static bool decodeValue(const char *from, const char *to, char *out, std::size_t capacity)
+enum Decoded { DECODED, BAD_ESCAPE, TOO_LONG };
+
+// One query value with %XX decoded ('+' stays '+') into out: BAD_ESCAPE for a
+// '%' without two hex digits or an escaped NUL, TOO_LONG past capacity - 1 bytes.
+static Decoded decodeValue(const char *from, const char *to, char *out, std::size_t capacity)
 {
     std::size_t n = 0;
     for (const char *p = from; p < to; p++) {
@@ -42,40 +45,28 @@ static bool decodeValue(const char *from, const char *to, char *out, std::size_t
         if (c == '%') {
             int hi = to - p >= 3 ? hexDigit(p[1]) : -1, lo = to - p >= 3 ? hexDigit(p[2]) : -1;
             if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
-                return false;
+                return BAD_ESCAPE;
             c = static_cast<char>(hi * 16 + lo);
             p += 2;
         }
         if (n + 1 >= capacity)
-            return false;
+            return TOO_LONG;
         out[n++] = c;
     }
     out[n] = 0;
-    return true;
+    return DECODED;
 }
 
-// A whole number at *s in canonical decimal (-?(0|[1-9][0-9]{0,9}), the sign
-// only if allowed), within [least, most]; *s moves past it.
+// A whole number at *s in canonical decimal (decimalCanonical's rule, ten
+// digits at most, a sign only if allowed), within [least, most]; *s moves past it.
 static bool readWhole(const char **s, bool sign, long long least, long long most, long long *value)
 {
-    const char *p = *s;
-    bool negative = sign && *p == '-';
-    if (negative)
-        p++;
-    if (*p < '0' || *p > '9' || (*p == '0' && p[1] >= '0' && p[1] <= '9'))
+    double v = 0;
+    const char *end = *s;
+    if (!decimalCanonical(*s, &end, 10, 0, sign, &v) || v < static_cast<double>(least) || v > static_cast<double>(most))
         return false;
-    long long v = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-        if (++digits > 10)
-            return false;
-        v = v * 10 + (*p - '0');
-    }
-    v = negative ? -v : v;
-    if (v < least || v > most)
-        return false;
-    *value = v;
-    *s = p;
+    *value = static_cast<long long>(v);
+    *s = end;
     return true;
 }
 
@@ -85,31 +76,110 @@ static bool wholeText(const char *s, bool sign, long long least, long long most,
     return readWhole(&s, sign, least, most, value) && *s == 0;
 }
 
-// H as its shortest text (formatH's): a decimal from 0.2 to 1.8 with at most
-// two decimals ("0.7", "0.73"), read as the float nearest it, or one of the
-// floats the arrow keys reach ("0.20000003"). "0.70", "1.0" and ".7" are not
-// shortest text and are refused.
-static bool hText(const char *s, float *h)
+// The H values a link may carry: the floats nearest 0.20, 0.21, ... 1.80
+// (hundredths[k - LINK_H_HUNDREDTHS_MIN]), and every float the arrow keys
+// reach from one of them (0.6's nine among them), so that the page's link
+// after the slider and a key still reads back. Tables of this module's,
+// filled once; a value may appear in `reached` more than once.
+constexpr int H_HUNDREDTHS = LINK_H_HUNDREDTHS_MAX - LINK_H_HUNDREDTHS_MIN + 1;
+constexpr int WALK_MAX = 16;  // each hundredth's walk by +-0.2 reaches at most nine
+static float hundredths[H_HUNDREDTHS];
+static float reached[H_HUNDREDTHS * WALK_MAX];
+static int reachedCount = 0;
+
+static void fillAcceptedH()
 {
-    if (*s < '0' || *s > '9' || (s[1] != '.' && s[1] != 0))
+    if (reachedCount > 0)
+        return;
+    for (int k = 0; k < H_HUNDREDTHS; k++) {
+        char text[8];
+        int at = 0, c = LINK_H_HUNDREDTHS_MIN + k;
+        appendText(text, sizeof text, &at, "%d.%d%d", c / 100, c / 10 % 10, c % 10);
+        hundredths[k] = decimalToFloat(text, nullptr);
+        // The walk from this hundredth: a step back need not land on the
+        // float it came from, so every float reached is stepped from.
+        float *walk = reached + reachedCount;
+        int n = 0;
+        walk[n++] = hundredths[k];
+        for (int next = 0; next < n; next++)
+            for (float delta : {0.2f, -0.2f}) {
+                ViewerState s = INITIAL_VIEWER;
+                s.hValue = walk[next];
+                if (!linkHStepAccepted(s.hValue, delta) || !stepHValue(&s, delta))
+                    continue;
+                bool seen = false;
+                for (int j = 0; j < n; j++)
+                    seen = seen || walk[j] == s.hValue;
+                if (!seen && n < WALK_MAX)
+                    walk[n++] = s.hValue;
+            }
+        reachedCount += n;
+    }
+}
+
+const char *const EXPORT_H_RULE = "an H from 0.2 to 1.8 with at most two decimals, written as its shortest text "
+                                  "(0.7, 0.73), nor a float the arrow keys reach from one (1.4000001, 0.42000002)";
+
+bool linkHStepAccepted(float h, float delta)
+{
+    if (!hStepAccepted(h, delta))
         return false;
-    const char *end = s;
-    float v = decimalToFloat(s, &end);
+    // From 0.6's nine the viewer's own rule already stops at 0.2 and 1.8; from
+    // a hundredth it would go on to 0.02 or 1.98.
+    // A few floats' spacing (1.2e-7 at 1.8) either side: 0.2 or 1.8 reached by
+    // a step lands within rounding of the float nearest it.
+    constexpr double ROUNDING = 1e-6;
+    double t = static_cast<float>(static_cast<double>(h) + delta);
+    return t >= LINK_H_HUNDREDTHS_MIN / 100.0 - ROUNDING && t <= LINK_H_HUNDREDTHS_MAX / 100.0 + ROUNDING;
+}
+
+bool linkAcceptsH(float h)
+{
+    float v = 0.0f;
+    return nearestH(h, &v) && v == h;
+}
+
+bool nearestH(double x, float *h)
+{
+    // NaN and every x far outside fail here, before any float conversion.
+    if (!(x > 0.0 && x < 2.0))
+        return false;
+    fillAcceptedH();
+    // A float the keys reach names itself (0.42000002 after 0.22 and the up
+    // arrow): a decimal of fewer digits rounds to its hundredth's float.
+    float f = static_cast<float>(x);
+    for (int k = 0; k < reachedCount; k++)
+        if (reached[k] == f) {
+            *h = f;
+            return true;
+        }
+    // Otherwise the nearest hundredth, within half the grammar's step of 0.01.
+    double c = std::floor(x * 100.0 + 0.5);
+    if (!(c >= LINK_H_HUNDREDTHS_MIN && c <= LINK_H_HUNDREDTHS_MAX && std::fabs(x - c / 100.0) <= 0.005))
+        return false;
+    *h = hundredths[static_cast<int>(c) - LINK_H_HUNDREDTHS_MIN];
+    return true;
+}
+
+bool hFromText(const char *text, float *h)
+{
+    double x = 0;
+    const char *end = text;
+    float v = 0;
+    if (!decimalCanonical(text, &end, 1, 9, false, &x) || *end != 0 || !nearestH(x, &v))
+        return false;
+    // The text must be the one the value prints as: "0.7" and not "0.70",
+    // "0.20000003" for the keys' float and not "0.2000001".
     char shortest[DECIMAL_TEXT_MAX];
     formatH(shortest, sizeof shortest, v);
-    if (*end != 0 || std::strcmp(shortest, s) != 0)
-        return false;
-    // Shortest text of a decimal with two decimals at most: "D", "D.D" or "D.DD".
-    std::size_t length = std::strlen(s);
-    int hundredths = (s[0] - '0') * 100 + (length > 2 ? (s[2] - '0') * 10 : 0) + (length > 3 ? s[3] - '0' : 0);
-    if (!(length <= 4 && hundredths >= 20 && hundredths <= 180) && !hReachable(v))
+    if (std::strcmp(shortest, text) != 0)
         return false;
     *h = v;
     return true;
 }
 
 // view=AZ,EL,TW,ZOOM: angles multiples of 3 in -357..357, ZOOM -16..-6 in halves
-// written -D, -DD, -D.0, -D.5 and the like.
+// (-16, -11.5), all canonical decimal.
 static bool viewText(const char *s, LinkRequest *r)
 {
     long long a[3];
@@ -118,24 +188,15 @@ static bool viewText(const char *s, LinkRequest *r)
             return false;
         s++;
     }
-    if (*s++ != '-' || *s < '0' || *s > '9')
-        return false;
-    int units = *s++ - '0';
-    if (*s >= '0' && *s <= '9')
-        units = units * 10 + (*s++ - '0');
-    int halves = units * 2;
-    if (*s == '.') {
-        if (s[1] != '0' && s[1] != '5')
-            return false;
-        halves += s[1] == '5' ? 1 : 0;
-        s += 2;
-    }
-    if (*s != 0 || halves < 12 || halves > 32)
+    double zoom = 0;
+    const char *end = s;
+    if (!decimalCanonical(s, &end, 2, 1, true, &zoom) || *end != 0 || !(zoom >= -16.0 && zoom <= -6.0) ||
+        zoom * 2.0 != static_cast<double>(static_cast<int>(zoom * 2.0)))
         return false;
     r->azimuth = static_cast<int>(a[0]);
     r->elevation = static_cast<int>(a[1]);
     r->twist = static_cast<int>(a[2]);
-    r->zoom = static_cast<float>(-halves / 2.0);
+    r->zoom = static_cast<float>(zoom);
     return true;
 }
 
@@ -151,6 +212,32 @@ static bool pointerText(const char *s, LinkRequest *r)
     return true;
 }
 
+void quoteText(char *out, int capacity, const char *text)
+{
+    const char *hex = "0123456789ABCDEF";
+    int n = 0;
+    for (const char *c = text; *c && n < 40 && n + 4 <= capacity; c++, n++) {
+        unsigned char b = static_cast<unsigned char>(*c);
+        if (b > ' ' && b < 0x7F) {
+            *out++ = *c;
+            continue;
+        }
+        *out++ = '%';
+        *out++ = hex[b >> 4];
+        *out++ = hex[b & 15];
+    }
+    if (capacity > 0)
+        *out = 0;
+}
+
+// A value as a message quotes it (quoteText), in this module's own buffer.
+static const char *quoted(const char *value)
+{
+    static char text[3 * 40 + 1];
+    quoteText(text, sizeof text, value);
+    return text;
+}
+
 enum Field { SEED, RNG, LEVEL, HVALUE, MOUNTAIN, COLOURS, VIEW, POINTER, KEYS, FIELDS };
 static const char *const FIELD_NAMES[FIELDS] = {"seed",    "rng",  "level",   "h",   "mountain",
                                                 "colours", "view", "pointer", "keys"};
@@ -160,11 +247,12 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
 {
     *r = LinkRequest{};
     r->keys = "";
-    const char *query = std::strchr(link, '?');
-    query = query ? query + 1 : link + std::strlen(link);
-    const char *stop = std::strchr(query, '#');
+    // A browser cuts the fragment off first: in "/#top?seed=5" the query is empty.
+    const char *stop = std::strchr(link, '#');
     if (!stop)
-        stop = query + std::strlen(query);
+        stop = link + std::strlen(link);
+    const char *query = static_cast<const char *>(std::memchr(link, '?', static_cast<std::size_t>(stop - link)));
+    query = query ? query + 1 : stop;
     bool present[FIELDS] = {};
     bool any = false;
     for (const char *p = query; p < stop;) {
@@ -188,14 +276,17 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
             any = true;
             if (present[field])
                 return exportFail(error, capacity, "the link names %s twice", FIELD_NAMES[field]);
-            if (!decodeValue(eq ? eq + 1 : end, end, values[field], sizeof values[field])) {
-                if (field == KEYS)
-                    return exportFail(error, capacity,
-                                      "the link holds more than the %d command letters that are replayed, "
-                                      "or a broken escape",
-                                      EXPORT_MAX_KEYS);
-                return exportFail(error, capacity, "the link's %s is badly escaped or too long", FIELD_NAMES[field]);
-            }
+            Decoded d = decodeValue(eq ? eq + 1 : end, end, values[field], sizeof values[field]);
+            if (d == BAD_ESCAPE)
+                return exportFail(error, capacity,
+                                  "the link's %s holds a broken escape (a %% not followed by two hex digits, or %%00)",
+                                  FIELD_NAMES[field]);
+            if (d == TOO_LONG && field == KEYS)
+                return exportFail(error, capacity, "the link holds more than the %d command letters that are replayed",
+                                  EXPORT_MAX_KEYS);
+            if (d == TOO_LONG)
+                return exportFail(error, capacity, "the link's %s is longer than %d bytes", FIELD_NAMES[field],
+                                  EXPORT_MAX_KEYS);
             present[field] = true;
         }
         p = amp ? amp + 1 : stop;
@@ -208,26 +299,23 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
         return exportFail(error, capacity, "the link has no seed");
     long long v = 0;
     if (!wholeText(values[SEED], false, 0, 4294967295LL, &v))
-        return exportFail(error, capacity, "the link's seed \"%.40s\" is not a whole number from 0 to 4294967295",
-                          values[SEED]);
+        return exportFail(error, capacity, "the link's seed \"%s\" is not a whole number from 0 to 4294967295",
+                          quoted(values[SEED]));
     r->seed = static_cast<std::uint32_t>(v);
     if (present[VIEW]) {
         if (!viewText(values[VIEW], r))
             return exportFail(error, capacity,
-                              "the link's view \"%.40s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
+                              "the link's view \"%s\" is not AZ,EL,TW,ZOOM (angles multiples of 3 in -357..357, "
                               "zoom -16..-6 in steps of 0.5)",
-                              values[VIEW]);
+                              quoted(values[VIEW]));
         r->hasView = 1;
     }
     if (!present[RNG]) {
         if (present[LEVEL] || present[HVALUE] || present[MOUNTAIN] || present[COLOURS] || present[POINTER])
             return exportFail(error, capacity, "the link has level, h, mountain, colours or pointer but no rng");
         const char *keys = present[KEYS] ? values[KEYS] : "";
-        for (const char *c = keys; *c; c++)
-            if (!((*c >= '1' && *c <= '6') || *c == 'c' || *c == 'm' || *c == 'u' || *c == 'd'))
-                return exportFail(error, capacity,
-                                  "unknown command letter '%c' at position %d of the keys (letters: 1-6 c m u d)", *c,
-                                  static_cast<int>(c - keys) + 1);
+        if (checkCommandLetters(keys, error, capacity) != 0)
+            return -1;
         r->keys = keys;
         return 0;
     }
@@ -238,27 +326,24 @@ int parseLink(const char *link, LinkRequest *r, char *error, int capacity)
             return exportFail(error, capacity, "the link has rng but no %s", FIELD_NAMES[f]);
     r->shortForm = 1;
     if (!wholeText(values[RNG], false, 0, 4294967295LL, &v))
-        return exportFail(error, capacity, "the link's rng \"%.40s\" is not a whole number from 0 to 4294967295",
-                          values[RNG]);
+        return exportFail(error, capacity, "the link's rng \"%s\" is not a whole number from 0 to 4294967295",
+                          quoted(values[RNG]));
     r->rng = static_cast<std::uint32_t>(v);
     if (!wholeText(values[LEVEL], false, 1, 6, &v))
-        return exportFail(error, capacity, "the link's level \"%.40s\" is not 1 to 6", values[LEVEL]);
+        return exportFail(error, capacity, "the link's level \"%s\" is not 1 to 6", quoted(values[LEVEL]));
     r->level = static_cast<int>(v);
-    if (!hText(values[HVALUE], &r->h))
-        return exportFail(error, capacity,
-                          "the link's h \"%.40s\" is not an H from 0.2 to 1.8 in its shortest text with at most "
-                          "two decimals (0.7, 0.73), nor one the arrow keys reach (0.20000003, ... 1.8000002)",
-                          values[HVALUE]);
+    if (!hFromText(values[HVALUE], &r->h))
+        return exportFail(error, capacity, "the link's h \"%s\" is not %s", quoted(values[HVALUE]), EXPORT_H_RULE);
     if (!wholeText(values[MOUNTAIN], false, 0, 1, &v))
-        return exportFail(error, capacity, "the link's mountain \"%.40s\" is not 0 or 1", values[MOUNTAIN]);
+        return exportFail(error, capacity, "the link's mountain \"%s\" is not 0 or 1", quoted(values[MOUNTAIN]));
     r->mountain = static_cast<int>(v);
     if (!wholeText(values[COLOURS], false, 0, 1, &v))
-        return exportFail(error, capacity, "the link's colours \"%.40s\" is not 0 or 1", values[COLOURS]);
+        return exportFail(error, capacity, "the link's colours \"%s\" is not 0 or 1", quoted(values[COLOURS]));
     r->coloured = static_cast<int>(v);
     if (present[POINTER]) {
         if (!pointerText(values[POINTER], r))
-            return exportFail(error, capacity, "the link's pointer \"%.40s\" is not X,Y in whole pixels",
-                              values[POINTER]);
+            return exportFail(error, capacity, "the link's pointer \"%s\" is not X,Y in whole pixels",
+                              quoted(values[POINTER]));
         r->hasPointer = 1;
     }
     return 0;

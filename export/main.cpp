@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "decimal/decimal.h"
+#include "export/cli.h"
 #include "export/export.h"
 #include "export/geotiff.h"
 #include "input/commands.h"
@@ -48,16 +50,23 @@ static const char *const USAGE =
     "                 (fourier: made at 2^N a side); with --stats, measure that lattice\n"
     "  --output PATH  one format: the file; all: the stem, PATH.png, PATH.r16, ...\n"
     "                 default: terrain-seed<S>-L<L>-H<H>-<mode>.<ext> here\n"
-    "  --width-mm MM  the solid's width across x and y, 0 < MM <= 10000 (default 100)\n"
-    "  --base-mm MM   the solid's base under the lowest point, 0 < MM <= 1000 (default 5)\n"
+    "  --width-mm MM  the solid's width across x and y, 0 < MM <= 10000, 3 decimals\n"
+    "                 at most (default 100)\n"
+    "  --base-mm MM   the solid's base under the lowest point, 0 < MM <= 1000, 3\n"
+    "                 decimals at most (default 5)\n"
     "  --stats        print the synthesis passes' statistics as JSON; writes no file\n"
     "  --compare-h L  with --stats: a JSON list, one object per H of the list, each\n"
     "                 the statistics of the same random stream state at that H;\n"
-    "                 H is one the keys reach from 0.6: 0.2, 0.4, ..., 1.8\n"
+    "                 H as a link writes it: 0.2 to 1.8 with two decimals at most\n"
+    "                 (0.73), or a float the keys reach in full (1.4000001)\n"
     "  --ensemble N   with --stats: add \"ensemble\", N terrains (1..100000) like this one,\n"
     "                 each from the stream state the one before left: the slopes' mean\n"
     "                 and sd, the crease map and the crease ratio\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "Numbers are written in canonical decimal, as links write them: no leading\n"
+    "zeros, no trailing zeros after the point, no sign where none is needed, no\n"
+    "-0, no exponent, no hex, and no more digits than the option takes\n"
+    "(150, 2.5, 0.73; not 0150, 2.50, .73, 1e2 or 0x10).\n";
 
 static const char *programName = "terrain-export";
 
@@ -67,41 +76,45 @@ static const char *programName = "terrain-export";
     std::exit(2);
 }
 
-// The comma-separated H list of --compare-h, each read as the reachable H it
-// names (with one decimal, or in full as the float the keys give).
-static std::vector<float> readCompareH(const char *text)
+// Text from argv as a message quotes it: on one line, control bytes as %XX.
+static std::string quote(const std::string &text)
 {
-    const float *reach = nullptr;
-    int count = reachableHValues(&reach);
-    std::vector<float> list;
-    std::string all = text;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t comma = all.find(',', start);
-        std::string item = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        char *end = nullptr;
-        double v = std::strtod(item.c_str(), &end);
-        int found = -1;
-        if (!item.empty() && *end == 0 && ((item[0] >= '0' && item[0] <= '9') || item[0] == '.'))
-            for (int j = 0; j < count; j++)
-                if (std::fabs(v - reach[j]) < 5e-7)
-                    found = j;
-        if (found < 0)
-            usageError("--compare-h: \"" + item + "\" is not an H the keys reach from 0.6 (0.2, 0.4, ..., 1.8)");
-        list.push_back(reach[found]);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return list;
+    char out[3 * 40 + 1];
+    quoteText(out, sizeof out, text.c_str());
+    return std::string("\"") + out + "\"";
 }
 
-static bool readPositive(const char *text, double most, double *value)
+// Said of a refused number: the one rule every number is read by (decimalCanonical).
+static const char *const CANONICAL = ", in canonical decimal";
+
+// The comma-separated H list of --compare-h, each H written as a link writes it.
+static bool readCompareH(const char *text, std::vector<float> *list, std::string *why)
 {
-    errno = 0;
-    char *end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != 0 || errno != 0 || !(v > 0) || !(v <= most))
+    std::string all = text;
+    for (std::size_t start = 0;;) {
+        std::size_t comma = all.find(',', start);
+        std::string item = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        float h = 0;
+        if (!hFromText(item.c_str(), &h)) {
+            *why = "--compare-h: " + quote(item) + " is not " + EXPORT_H_RULE;
+            return false;
+        }
+        list->push_back(h);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+// A number option's text by the README's rule (decimalCanonical), with at
+// most `whole` and `decimals` digits, in (least, most] or [least, most].
+static bool readNumber(const char *text, int whole, int decimals, double least, bool leastIncluded, double most,
+                       double *value)
+{
+    double v = 0;
+    const char *end = text;
+    if (!decimalCanonical(text, &end, whole, decimals, false, &v) || *end != 0 || v > most ||
+        (leastIncluded ? v < least : v <= least))
         return false;
     *value = v;
     return true;
@@ -288,62 +301,68 @@ static std::string baseName(const std::string &path)
 // The command line as given: each option's text, or null when absent.
 struct Options {
     const char *link, *seed, *keys, *format, *output, *width, *base, *compare, *refine, *method, *ensemble;
-    bool stats;
+    bool stats, help, version;
 };
 
+// Every long option: its name, and where its text (or its presence) goes. A
+// new option is one line here and one field above.
+struct OptionSlot {
+    const char *name;
+    const char *Options::*text;  // an option with a value
+    bool Options::*flag;         // an option without one
+};
+static const OptionSlot OPTION_TABLE[] = {
+    {"link", &Options::link, nullptr},     {"seed", &Options::seed, nullptr},
+    {"keys", &Options::keys, nullptr},     {"format", &Options::format, nullptr},
+    {"output", &Options::output, nullptr}, {"width-mm", &Options::width, nullptr},
+    {"base-mm", &Options::base, nullptr},  {"compare-h", &Options::compare, nullptr},
+    {"refine", &Options::refine, nullptr}, {"stats", nullptr, &Options::stats},
+    {"help", nullptr, &Options::help},     {"version", nullptr, &Options::version},
+    {"method", &Options::method, nullptr}, {"ensemble", &Options::ensemble, nullptr},
+};
+constexpr int OPTION_COUNT = sizeof OPTION_TABLE / sizeof *OPTION_TABLE;
+
 // Reads argv with getopt_long (no short options but -h; --name=value or --name value).
-static Options readOptions(int argc, char **argv)
+static bool readOptions(int argc, char **argv, Options *o, std::string *why)
 {
-    enum { LINK = 1, SEED, KEYS, FORMAT, OUTPUT, WIDTH, BASE, COMPARE, REFINE, METHOD, ENSEMBLE, STATS, VERSION };
-    static const option LONG_OPTIONS[] = {{"link", required_argument, nullptr, LINK},
-                                          {"seed", required_argument, nullptr, SEED},
-                                          {"keys", required_argument, nullptr, KEYS},
-                                          {"format", required_argument, nullptr, FORMAT},
-                                          {"output", required_argument, nullptr, OUTPUT},
-                                          {"width-mm", required_argument, nullptr, WIDTH},
-                                          {"base-mm", required_argument, nullptr, BASE},
-                                          {"compare-h", required_argument, nullptr, COMPARE},
-                                          {"refine", required_argument, nullptr, REFINE},
-                                          {"method", required_argument, nullptr, METHOD},
-                                          {"ensemble", required_argument, nullptr, ENSEMBLE},
-                                          {"stats", no_argument, nullptr, STATS},
-                                          {"help", no_argument, nullptr, 'h'},
-                                          {"version", no_argument, nullptr, VERSION},
-                                          {nullptr, 0, nullptr, 0}};
-    Options o = {};
-    const char **slots[] = {nullptr,  &o.link, &o.seed,    &o.keys,   &o.format, &o.output,
-                            &o.width, &o.base, &o.compare, &o.refine, &o.method, &o.ensemble};
+    static option longOptions[OPTION_COUNT + 1];
+    for (int k = 0; k < OPTION_COUNT; k++)
+        longOptions[k] = {OPTION_TABLE[k].name, OPTION_TABLE[k].text ? required_argument : no_argument, nullptr, k + 1};
+    longOptions[OPTION_COUNT] = {nullptr, 0, nullptr, 0};
+    *o = Options{};
     opterr = 0;  // its messages are ours, below
+    optind = 0;  // a fresh scan, also when read again in the same process
     for (;;) {
-        int at = optind;
-        int c = getopt_long(argc, argv, ":h", LONG_OPTIONS, nullptr);
+        int at = optind ? optind : 1;
+        int c = getopt_long(argc, argv, ":h", longOptions, nullptr);
         if (c == -1)
             break;
         std::string arg = at < argc ? argv[at] : "";
         std::string name = arg.substr(0, arg.find('='));
         if (c == 'h') {
-            std::fputs(USAGE, stdout);
-            std::exit(0);
-        }
-        if (c == VERSION) {
-            std::printf("terrain-export " TERRAIN_EXPORT_VERSION "\n");
-            std::exit(0);
-        }
-        if (c == STATS) {
-            o.stats = true;
+            o->help = true;
             continue;
         }
-        if (c == ':')
-            usageError(name + " needs a value");
-        if (c == '?')
-            usageError("unknown option " + arg);
-        if (*slots[c])
-            usageError(name + " is given twice");
-        *slots[c] = optarg;
+        if (c == ':' || c == '?') {
+            *why = c == ':' ? quote(name) + " needs a value" : "unknown option " + quote(arg);
+            return false;
+        }
+        const OptionSlot &slot = OPTION_TABLE[c - 1];
+        if (slot.flag) {
+            o->*slot.flag = true;
+            continue;
+        }
+        if (o->*slot.text) {
+            *why = quote(name) + " is given twice";
+            return false;
+        }
+        o->*slot.text = optarg;
     }
-    if (optind < argc)
-        usageError(std::string("unknown option ") + argv[optind]);
-    return o;
+    if (optind < argc) {
+        *why = "unknown option " + quote(argv[optind]);
+        return false;
+    }
+    return true;
 }
 
 // The settings the options give, every combination and value checked first.
@@ -359,80 +378,82 @@ struct Job {
 // Most terrains an ensemble takes: 100000 level-6 terrains measure in about a minute.
 static const int ENSEMBLE_MAX = 100000;
 
-static Job checkOptions(const Options &o)
+static bool checkOptions(const Options &o, Job *job, std::string *why)
 {
-    if (o.link && (o.seed || o.keys))
-        usageError("--link and --seed/--keys name the terrain two ways; give one");
-    if (!o.link && !o.seed)
-        usageError(o.keys ? "--keys needs --seed" : "name the terrain with --link URL or --seed N");
-    if (o.stats && (o.format || o.output || o.width || o.base))
-        usageError("--stats prints to standard output and takes no --format, --output, --width-mm or --base-mm");
-    if (o.compare && !o.stats)
-        usageError("--compare-h compares statistics and needs --stats");
-    Job job = {o.format ? o.format : "all", {}, 0, 100.0, 5.0, 0, 0};
-    if (o.method) {
-        std::string m = o.method;
-        if (m != "midpoint" && m != "fourier")
-            usageError("unknown method \"" + m + "\" (methods: midpoint, fourier)");
-        job.fourier = m == "fourier";
-    }
-    if (o.ensemble) {
-        const char *e = o.ensemble;
-        char *end = nullptr;
-        errno = 0;
-        long v = (*e >= '0' && *e <= '9') ? std::strtol(e, &end, 10) : 0;
-        if (!(*e >= '0' && *e <= '9') || *end != 0 || errno != 0 || v < 1 || v > ENSEMBLE_MAX)
-            usageError(std::string("--ensemble \"") + e + "\" is not a whole number of terrains from 1 to 100000");
-        if (!o.stats)
-            usageError("--ensemble measures terrains and needs --stats");
-        if (o.refine)
-            usageError("--ensemble measures terrains on the viewer's lattice and takes no --refine");
-        job.ensemble = static_cast<int>(v);
-    }
-    if (o.compare)
-        job.compare = readCompareH(o.compare);
-    const std::string &kind = job.kind;
-    if (kind != "png" && kind != "tif" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "glb" &&
-        kind != "all")
-        usageError("unknown format \"" + kind + "\" (formats: png, tif, r16, obj, stl, glb, all)");
-    if (o.refine) {
-        const char *r = o.refine;
-        job.refine =
-            r[0] >= '0' && r[0] <= '9' && (r[1] == 0 || (r[1] >= '0' && r[1] <= '9' && r[2] == 0)) ? std::atoi(r) : 0;
-        if (job.refine < EXPORT_REFINE_MIN || job.refine > EXPORT_REFINE_MAX)
-            usageError(std::string("--refine \"") + r + "\" is not a level from 7 to 12 (129 to 4097 samples a side)");
-    }
+    *job = Job{o.format ? o.format : "all", {}, 0, 100.0, 5.0, 0, 0};
+    const std::string &kind = job->kind;
+    const std::string method = o.method ? o.method : "midpoint";
+    double refine = 0, ensemble = 0;
     bool stl = kind == "stl" || kind == "all";
-    if ((o.width || o.base) && !stl)
-        usageError("--width-mm and --base-mm size the STL solid, which --format " + kind + " does not write");
-    if (o.width && !readPositive(o.width, EXPORT_WIDTH_MM_MAX, &job.widthMm))
-        usageError(std::string("--width-mm \"") + o.width + "\" is not a number above 0 and at most 10000");
-    if (o.base && !readPositive(o.base, EXPORT_BASE_MM_MAX, &job.baseMm))
-        usageError(std::string("--base-mm \"") + o.base + "\" is not a number above 0 and at most 1000");
-    if (o.output && !*o.output)
-        usageError("--output is empty");
-    return job;
+    if (o.link && (o.seed || o.keys))
+        *why = "--link and --seed/--keys name the terrain two ways; give one";
+    else if (!o.link && !o.seed)
+        *why = o.keys ? "--keys needs --seed" : "name the terrain with --link URL or --seed N";
+    else if (o.stats && (o.format || o.output || o.width || o.base))
+        *why = "--stats prints to standard output and takes no --format, --output, --width-mm or --base-mm";
+    else if (o.compare && !o.stats)
+        *why = "--compare-h compares statistics and needs --stats";
+    else if (o.compare && !readCompareH(o.compare, &job->compare, why))
+        return false;
+    else if (kind != "png" && kind != "tif" && kind != "r16" && kind != "obj" && kind != "stl" && kind != "glb" &&
+             kind != "all")
+        *why = "unknown format " + quote(kind) + " (formats: png, tif, r16, obj, stl, glb, all)";
+    else if (method != "midpoint" && method != "fourier")
+        *why = "unknown method " + quote(method) + " (methods: midpoint, fourier)";
+    else if (o.refine && !readNumber(o.refine, 2, 0, EXPORT_REFINE_MIN, true, EXPORT_REFINE_MAX, &refine))
+        *why = "--refine " + quote(o.refine) + " is not a level from 7 to 12 (129 to 4097 samples a side)" + CANONICAL;
+    else if (o.ensemble && !readNumber(o.ensemble, 6, 0, 1.0, true, ENSEMBLE_MAX, &ensemble))
+        *why = "--ensemble " + quote(o.ensemble) + " is not a whole number of terrains from 1 to 100000" + CANONICAL;
+    else if (o.ensemble && !o.stats)
+        *why = "--ensemble measures terrains and needs --stats";
+    else if (o.ensemble && o.refine)
+        *why = "--ensemble measures terrains on the viewer's lattice and takes no --refine";
+    else if ((o.width || o.base) && !stl)
+        *why = "--width-mm and --base-mm size the STL solid, which --format " + kind + " does not write";
+    else if (o.width && !readNumber(o.width, 5, 3, 0.0, false, EXPORT_WIDTH_MM_MAX, &job->widthMm))
+        *why = "--width-mm " + quote(o.width) + " is not a number above 0 and at most 10000 with 3 decimals at most" +
+            CANONICAL;
+    else if (o.base && !readNumber(o.base, 4, 3, 0.0, false, EXPORT_BASE_MM_MAX, &job->baseMm))
+        *why = "--base-mm " + quote(o.base) + " is not a number above 0 and at most 1000 with 3 decimals at most" +
+            CANONICAL;
+    else if (o.output && !*o.output)
+        *why = "--output is empty";
+    else {
+        job->refine = static_cast<int>(refine);
+        job->fourier = method == "fourier";
+        job->ensemble = static_cast<int>(ensemble);
+        return true;
+    }
+    return false;
 }
 
 // The terrain the link or the seed and keys name, synthesized into heightGrid.
-static ExportTerrain nameTerrain(const Options &o)
+static bool nameTerrain(const Options &o, ExportTerrain *t, std::string *why)
 {
-    ExportTerrain t = {};
-    char error[512];
-    if (o.link) {
-        if (terrainFromLink(o.link, &t, error, sizeof error) != 0)
-            usageError(error);
-        return t;
+    char error[512] = "";
+    *t = ExportTerrain{};
+    double seed = 0;
+    if (!o.link && !readNumber(o.seed, 10, 0, 0.0, true, 4294967295.0, &seed)) {
+        *why = "the seed " + quote(o.seed) + " is not a whole number from 0 to 4294967295" + CANONICAL;
+        return false;
     }
-    const char *s = o.seed;
-    char *end = nullptr;
-    errno = 0;
-    unsigned long long seed = (*s >= '0' && *s <= '9') ? std::strtoull(s, &end, 10) : 0;
-    if (!(*s >= '0' && *s <= '9') || *end != 0 || errno != 0 || seed > 0xFFFFFFFFull)
-        usageError(std::string("the seed \"") + s + "\" is not a whole number from 0 to 4294967295");
-    if (terrainFromKeys(static_cast<std::uint32_t>(seed), o.keys ? o.keys : "", &t, error, sizeof error) != 0)
-        usageError(error);
-    return t;
+    if (o.link ? terrainFromLink(o.link, t, error, sizeof error) == 0
+               : terrainFromKeys(static_cast<std::uint32_t>(seed), o.keys ? o.keys : "", t, error, sizeof error) == 0)
+        return true;
+    *why = error;
+    return false;
+}
+
+int checkCommandLine(int argc, char **argv, std::string *why)
+{
+    Options o;
+    Job job;
+    ExportTerrain t;
+    if (!readOptions(argc, argv, &o, why))
+        return 2;
+    if (o.help || o.version)
+        return 0;
+    return checkOptions(o, &job, why) && nameTerrain(o, &t, why) ? 0 : 2;
 }
 
 // --stats: the terrain's statistics as JSON, or with --compare-h a list of them,
@@ -559,9 +580,22 @@ static int writeFiles(ExportTerrain t, const Job &job, const char *output)
 
 int main(int argc, char **argv)
 {
-    Options o = readOptions(argc, argv);
-    Job job = checkOptions(o);
-    ExportTerrain t = nameTerrain(o);
+    Options o;
+    Job job;
+    ExportTerrain t;
+    std::string why;
+    if (!readOptions(argc, argv, &o, &why))
+        usageError(why);
+    if (o.help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("terrain-export " TERRAIN_EXPORT_VERSION "\n");
+        return 0;
+    }
+    if (!checkOptions(o, &job, &why) || !nameTerrain(o, &t, &why))
+        usageError(why);
     if (o.stats)
         return printStats(t, job, o.compare != nullptr);
     return writeFiles(t, job, o.output);

@@ -21,18 +21,28 @@ static void synthesize(ExportTerrain *t, const ViewerState &s)
     generateTerrainWith(s.detailLevel, s.hValue, s.mountainMode);
 }
 
+int checkCommandLetters(const char *keys, char *error, int capacity)
+{
+    for (const char *c = keys; *c; c++) {
+        if ((*c >= '1' && *c <= '6') || *c == 'c' || *c == 'm' || *c == 'u' || *c == 'd')
+            continue;
+        // A byte that is no printable ASCII is named by its escape, so that the message stays text.
+        char letter[2] = {*c, 0}, shown[4];
+        quoteText(shown, sizeof shown, letter);
+        return exportFail(error, capacity,
+                          "unknown command letter '%s' at position %d of the keys (letters: 1-6 c m u d)", shown,
+                          static_cast<int>(c - keys) + 1);
+    }
+    return 0;
+}
+
 int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char *error, int capacity)
 {
     std::size_t count = std::strlen(keys);
     if (count > static_cast<std::size_t>(EXPORT_MAX_KEYS))
         return exportFail(error, capacity, "too many command letters: %zu (at most %d)", count, EXPORT_MAX_KEYS);
-    for (std::size_t i = 0; i < count; i++) {
-        char c = keys[i];
-        if (!((c >= '1' && c <= '6') || c == 'c' || c == 'm' || c == 'u' || c == 'd'))
-            return exportFail(error, capacity,
-                              "unknown command letter '%c' at position %zu of the keys (letters: 1-6 c m u d)", c,
-                              i + 1);
-    }
+    if (checkCommandLetters(keys, error, capacity) != 0)
+        return -1;
     std::memcpy(keyCopy, keys, count + 1);
     // The viewer's own start and its own command rules, letter by letter.
     ViewerState s = INITIAL_VIEWER;

@@ -317,3 +317,87 @@ TEST(DecimalRead, PrintedDigitsReadBackExactly)
         ASSERT_EQ(std::memcmp(&fb, &f, sizeof f), 0) << text;
     }
 }
+
+TEST(DecimalCanonical, OneSpellingPerNumber)
+{
+    struct Case {
+        const char *text;
+        int whole, decimals;
+        bool negative;
+        double value;  // NAN: refused
+    };
+    const Case cases[] = {
+        {"0", 10, 0, false, 0},      {"4294967295", 10, 0, false, 4294967295.0},
+        {"-357", 3, 0, true, -357},  {"-11.5", 2, 1, true, -11.5},
+        {"0.73", 1, 2, false, 0.73}, {"1.8000002", 1, 9, false, 1.8000002},
+        {"150", 5, 3, false, 150},   {"2.125", 5, 3, false, 2.125},
+        {"42,", 2, 0, false, 42},    {"0042", 10, 0, false, NAN},
+        {"01", 10, 0, false, NAN},   {"-0", 3, 0, true, NAN},
+        {"-0.0", 3, 1, true, NAN},   {"-1", 3, 0, false, NAN},
+        {"+1", 3, 0, true, NAN},     {"0.600", 1, 9, false, NAN},
+        {"0.70", 1, 2, false, NAN},  {"1.0", 1, 2, false, NAN},
+        {"1.", 1, 2, false, NAN},    {".2", 1, 2, false, NAN},
+        {"-06", 2, 1, true, NAN},    {"6e-1", 1, 2, false, NAN},
+        {"1e3", 5, 3, false, NAN},   {"0x10", 5, 3, false, NAN},
+        {"07", 2, 0, false, NAN},    {"0.725", 1, 2, false, NAN},
+        {"12345", 4, 0, false, NAN}, {"", 5, 3, false, NAN},
+        {"-", 5, 3, true, NAN},      {" 1", 5, 3, false, NAN},
+        {"nan", 5, 3, false, NAN},   {"inf", 5, 3, false, NAN},
+    };
+    for (const Case &c : cases) {
+        double v = -99;
+        const char *end = nullptr;
+        bool ok = decimalCanonical(c.text, &end, c.whole, c.decimals, c.negative, &v);
+        EXPECT_EQ(ok, !std::isnan(c.value)) << c.text;
+        if (ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+            EXPECT_EQ(*end == 0 || *end == ',', true) << c.text;
+        } else {
+            EXPECT_EQ(end, c.text) << c.text;
+        }
+    }
+}
+
+TEST(DecimalCanonical, ShortestTextIsCanonicalAndReadsBack)
+{
+    // Every shortest text without an exponent is the canonical one of its number.
+    char text[DECIMAL_TEXT_MAX];
+    int read = 0;
+    for (double x : cases())
+        for (bool asFloat : {false, true}) {
+            double v = asFloat ? static_cast<double>(static_cast<float>(x)) : x;
+            if (!std::isfinite(v))
+                continue;
+            decimalShortest(text, v, asFloat);
+            if (std::strchr(text, 'e') || v == 0)
+                continue;
+            double back = 0;
+            ASSERT_TRUE(decimalCanonical(text, nullptr, 17, 24, true, &back)) << text;
+            EXPECT_EQ(asFloat ? static_cast<double>(static_cast<float>(back)) : back, v) << text;
+            read++;
+        }
+    EXPECT_GT(read, 1000);
+}
+
+static int format(char *out, int room, const char *f, ...)
+{
+    va_list args;
+    va_start(args, f);
+    int n = formatText(out, room, f, args);
+    va_end(args);
+    return n;
+}
+
+TEST(FormatText, RefusedConversionsStillEndTheBuffer)
+{
+    for (const char *f : {"ab%x", "ab%.18g", "ab%.40f", "ab%"}) {
+        char out[8];
+        std::memset(out, 'Z', sizeof out);
+        EXPECT_EQ(format(out, sizeof out, f, 1.0), -1) << f;
+        EXPECT_NE(std::memchr(out, 0, sizeof out), nullptr) << f;
+        EXPECT_EQ(std::strncmp(out, "ab", 2), 0) << f;
+    }
+    char out[4];
+    EXPECT_EQ(format(out, sizeof out, "%s", "abcdef"), 6);
+    EXPECT_STREQ(out, "abc");
+}

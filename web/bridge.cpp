@@ -64,13 +64,14 @@ EMSCRIPTEN_KEEPALIVE const char *webFloatText(float h)
     return text;
 }
 
-// 1 when the arrow keys take the H step delta from h, else 0; -1 for an h or
-// delta that is not finite.
+// 1 when the page's arrow keys take the H step delta from h (linkHStepAccepted:
+// the viewer's rule, within the link's range), else 0; -1 for an h or delta
+// that is not finite.
 EMSCRIPTEN_KEEPALIVE int webHStepAccepted(float h, float delta)
 {
     if (!std::isfinite(h) || !std::isfinite(delta))
         return -1;
-    return hStepAccepted(h, delta) ? 1 : 0;
+    return linkHStepAccepted(h, delta) ? 1 : 0;
 }
 }
 
@@ -221,6 +222,13 @@ EMSCRIPTEN_KEEPALIVE const char *webLinkOf(std::uint32_t seed, std::uint32_t rng
             shortRequest(seed, rng, level, h, mountain, coloured, azimuth, elevation, twist, zoom, lastX, lastY)))
         return nullptr;
     return shortText;
+}
+
+// The H value of the link grammar nearest h (nearestH: within half a step), or NaN.
+EMSCRIPTEN_KEEPALIVE float webNearestH(double h)
+{
+    float out = 0.0f;
+    return nearestH(h, &out) ? out : __builtin_nanf("");
 }
 
 // How many H values the keys reach from the start's.

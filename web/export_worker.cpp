@@ -10,8 +10,8 @@
 #include <emscripten.h>
 
 #include "export/export.h"
-#include "lesson/lesson.h"
 #include "input/commands.h"
+#include "lesson/lesson.h"
 #include "terrain/terrain.h"
 #include "web/contract.h"
 
@@ -84,6 +84,16 @@ static bool gridBuffer()
     return points != nullptr;
 }
 
+// Most terrains one workerEnsembleAdd takes: the page adds a few at a time.
+constexpr int WORKER_ENSEMBLE_STEP_MAX = 1000;
+
+// Whether a terrain's values are ones a link may carry: level 1..6, its H, and
+// the mode and the method (or the colours) each 0 or 1.
+static bool terrainInRange(int level, float h, int mountain, int flag)
+{
+    return level >= 1 && level <= 6 && linkAcceptsH(h) && (mountain == 0 || mountain == 1) && (flag == 0 || flag == 1);
+}
+
 // Whether n is 0 (the viewer's lattice) or a refined level the page offers.
 static bool offered(int n)
 {
@@ -102,7 +112,7 @@ EMSCRIPTEN_KEEPALIVE char *workerBuffer(void)
     return mtlName;
 }
 
-// Synthesizes the terrain (seed, rng, level 1..6, an H the keys reach, mountain and
+// Synthesizes the terrain (seed, rng, level 1..6, an H a link may carry, mountain and
 // coloured 0 or 1) refined to level n (one of WORKER_REFINE_LEVELS), or as the viewer
 // holds it for n = 0. Returns 0, or -1 for a value out of range (the grid then holds
 // no terrain) or no memory.
@@ -110,8 +120,7 @@ EMSCRIPTEN_KEEPALIVE int workerRefine(std::uint32_t seed, std::uint32_t rng, int
                                       int coloured, int n)
 {
     grid = TerrainGrid{nullptr, 0};
-    if (level < 1 || level > 6 || !hReachable(h) || (mountain != 0 && mountain != 1) ||
-        (coloured != 0 && coloured != 1) || !offered(n))
+    if (!terrainInRange(level, h, mountain, coloured) || !offered(n))
         return -1;
     if (!gridBuffer())
         return -1;
@@ -209,13 +218,13 @@ EMSCRIPTEN_KEEPALIVE int workerWrite(int what, double widthMm, double baseMm)
 
 // NUL-terminated JSON of terrain-export --stats [--method fourier] [--refine n] for the
 // terrain (seed, rng, level 1..6, h, mountain): n 0 for the viewer's lattice or 7..10,
-// fourier 0 or 1. Leaves the worker's grid holding the lattice measured; null for a level
+// fourier 0 or 1. Leaves the worker's grid holding the lattice measured; null for a value
 // out of range or no memory.
 EMSCRIPTEN_KEEPALIVE const char *workerMeasure(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
                                                int n, int fourier)
 {
-    if (level < 1 || level > 6 || (n != 0 && (n < EXPORT_REFINE_MIN || n > PAGE_REFINE_MAX)) || !measureBuffers() ||
-        !gridBuffer())
+    if (!terrainInRange(level, h, mountain, fourier) || (n != 0 && (n < EXPORT_REFINE_MIN || n > PAGE_REFINE_MAX)) ||
+        !measureBuffers() || !gridBuffer())
         return nullptr;
     const LessonStats &st = n
         ? computeLessonStatsOn(TerrainGrid{points, 1 << n}, rng, level, h, mountain, fourier, measureWork)
@@ -227,11 +236,11 @@ EMSCRIPTEN_KEEPALIVE const char *workerMeasure(std::uint32_t seed, std::uint32_t
 }
 
 // Starts an ensemble like the terrain (seed, rng, level 1..6, h, mountain, fourier 0/1),
-// with no terrain in it yet. Returns 0, or -1 for a level out of range or no memory.
+// with no terrain in it yet. Returns 0, or -1 for a value out of range or no memory.
 EMSCRIPTEN_KEEPALIVE int workerEnsembleBegin(std::uint32_t seed, std::uint32_t rng, int level, float h, int mountain,
                                              int fourier)
 {
-    if (level < 1 || level > 6 || !measureBuffers())
+    if (!terrainInRange(level, h, mountain, fourier) || !measureBuffers())
         return -1;
     ensembleSeed = seed, ensembleRng = rng, ensembleLevel = level, ensembleH = h;
     ensembleMountain = mountain, ensembleFourier = fourier;
@@ -240,9 +249,12 @@ EMSCRIPTEN_KEEPALIVE int workerEnsembleBegin(std::uint32_t seed, std::uint32_t r
 }
 
 // Adds `terrains` more to the ensemble, each from the state the one before left, so the
-// page can show progress between calls; returns the terrains in it now.
+// page can show progress between calls; returns the terrains in it now, or -1 before
+// workerEnsembleBegin or for terrains outside 0..WORKER_ENSEMBLE_STEP_MAX.
 EMSCRIPTEN_KEEPALIVE int workerEnsembleAdd(int terrains)
 {
+    if (!ensembleLevel || terrains < 0 || terrains > WORKER_ENSEMBLE_STEP_MAX)
+        return -1;
     return lessonEnsembleAdd(terrains).terrains;
 }
 

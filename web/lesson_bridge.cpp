@@ -18,11 +18,11 @@ static int stepOutlined = 1;  // passes are landscapes: drawn with their cell ou
 
 extern "C" {
 // NUL-terminated JSON of formatStatsJson for the terrain on screen made again at
-// H h (one the keys reach) from the stream state it came from; null for another h,
+// H h (one a link may carry) from the stream state it came from; null for another h,
 // empty if it did not fit (it always does).
 EMSCRIPTEN_KEEPALIVE const char *webLessonStats(float h)
 {
-    if (!hReachable(h))
+    if (!linkAcceptsH(h))
         return nullptr;
     if (formatStatsJson(statsText, sizeof statsText, origin.seed, origin.rng, viewer.detailLevel, h,
                         viewer.mountainMode) < 0)
@@ -31,11 +31,11 @@ EMSCRIPTEN_KEEPALIVE const char *webLessonStats(float h)
 }
 
 // Chooses step 0..webLessonStepCount()-1 of the terrain on screen's synthesis at H h
-// (one the keys reach), from the stream state it came from, for webLessonDraw;
+// (one a link may carry), from the stream state it came from, for webLessonDraw;
 // returns the level of the lattice it is drawn on, or -1 for a step or h out of range.
 EMSCRIPTEN_KEEPALIVE int webLessonStep(float h, int step)
 {
-    if (!hReachable(h) || step < 0 || step >= lessonStepCount(viewer.detailLevel, viewer.mountainMode))
+    if (!linkAcceptsH(h) || step < 0 || step >= lessonStepCount(viewer.detailLevel, viewer.mountainMode))
         return -1;
     replayLessonStep(origin.rng, viewer.detailLevel, h, viewer.mountainMode, step);
     stepLevel = lessonStepLevel(viewer.detailLevel, step);
@@ -44,9 +44,12 @@ EMSCRIPTEN_KEEPALIVE int webLessonStep(float h, int step)
 }
 
 // Chooses the Fourier surface of the terrain on screen's stream state at H h for
-// webLessonDisplay, a landscape with its cell outlines; returns the level it is drawn on.
+// webLessonDraw, a landscape with its cell outlines; returns the level it is drawn
+// on, or -1 for an h no link may carry.
 EMSCRIPTEN_KEEPALIVE int webLessonFourier(float h)
 {
+    if (!linkAcceptsH(h))
+        return -1;
     replayFourier(origin.rng, viewer.detailLevel, h);
     stepLevel = viewer.detailLevel;
     stepOutlined = 1;

@@ -200,15 +200,20 @@ class Files(unittest.TestCase):
         reach = {}
         h = f32(0.6)
         for _ in range(4):
-            reach[round(h, 1)] = h
+            reach["%.1fk" % h] = h
             h = f32(h - f32(0.2))
         h = f32(0.6)
         for _ in range(7):
-            reach[round(h, 1)] = h
+            reach["%.1fk" % h] = h
             h = f32(h + f32(0.2))
-        cases = [("5", "0.2,0.6,1.0,1.4,1.8", [0.2, 0.6, 1.0, 1.4, 1.8]),
-                 ("3mdd", "1.4000001,0.2,0.4,1.8000002", [1.4, 0.2, 0.4, 1.8]),
-                 ("6uu", "1,0.8", [1.0, 0.8])]
+        reach.update({0.6: f32(0.6), 0.8: f32(0.8), 1.0: 1.0})
+        # Each H names the float nearest it: the keys' floats in full, any other as
+        # a decimal of two decimals at most (0.2 is not the keys' 0.20000003).
+        for n in (0.2, 0.73, 1.4, 1.8):
+            reach.setdefault(n, f32(n))
+        cases = [("5", "0.2,0.6,1,1.4,1.8", [0.2, 0.6, 1.0, 1.4, 1.8]),
+                 ("3mdd", "1.4000001,0.20000003,0.40000004,1.8000002", ["1.4k", "0.2k", "0.4k", "1.8k"]),
+                 ("6uu", "1,0.8,0.73", [1.0, 0.8, 0.73])]
         with tempfile.TemporaryDirectory() as folder:
             for keys, text, named in cases:
                 with self.subTest(keys=keys):
@@ -286,14 +291,41 @@ BAD = [
     (GOOD + ["--format", "png", "--width-mm", "50"], "does not write"),
     (GOOD + ["--format", "obj", "--base-mm", "3"], "does not write"),
     (GOOD + ["--stats", "--format", "png"], "--stats"),
-    (GOOD + ["--colour"], "unknown option --colour"),
+    (GOOD + ["--colour"], "unknown option \"--colour\""),
     (GOOD + ["--compare-h", "0.2,0.6"], "needs --stats"),
-    (GOOD + ["--stats", "--compare-h", "0.3"], '"0.3" is not an H the keys reach'),
-    (GOOD + ["--stats", "--compare-h", "0.2,2.0"], '"2.0" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "0.19"], '"0.19" is not an H from 0.2 to 1.8'),
+    (GOOD + ["--stats", "--compare-h", "0.2,2"], '"2" is not an H'),
     (GOOD + ["--stats", "--compare-h", "0.6,"], '"" is not an H'),
     (GOOD + ["--stats", "--compare-h", "0,0.6"], '"0" is not an H'),
-    (GOOD + ["--stats", "--compare-h", "0.21"], '"0.21" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "0.725"], '"0.725" is not an H'),
     (GOOD + ["--stats", "--compare-h", "-0.2"], '"-0.2" is not an H'),
+    # Every number by the one rule: canonical decimal only.
+    (GOOD + ["--stats", "--compare-h", "6e-1,.2"], '"6e-1" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "0.6,.2"], '".2" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "1.0"], '"1.0" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "0.600"], '"0.600" is not an H'),
+    (GOOD + ["--stats", "--compare-h", "0.2000001"], '"0.2000001" is not an H'),
+    (["--seed", "0042"], 'seed "0042" is not a whole number'),
+    (["--seed", "+42"], 'seed "+42" is not a whole number'),
+    (["--seed", "42.0"], 'seed "42.0" is not a whole number'),
+    (["--seed", "0x2a"], 'seed "0x2a" is not a whole number'),
+    (GOOD + ["--width-mm", "0x10"], '--width-mm "0x10" is not a number'),
+    (GOOD + ["--width-mm", "1e3"], '--width-mm "1e3" is not a number'),
+    (GOOD + ["--width-mm", "150.0"], '--width-mm "150.0" is not a number'),
+    (GOOD + ["--width-mm", "0150"], '--width-mm "0150" is not a number'),
+    (GOOD + ["--width-mm", "+150"], '--width-mm "+150" is not a number'),
+    (GOOD + ["--width-mm", ".5"], '--width-mm ".5" is not a number'),
+    (GOOD + ["--width-mm", "2.0005"], '--width-mm "2.0005" is not a number'),
+    (GOOD + ["--base-mm", "-0"], '--base-mm "-0" is not a number'),
+    (GOOD + ["--refine", "07"], '--refine "07" is not a level'),
+    (GOOD + ["--refine", "7.0"], '--refine "7.0" is not a level'),
+    (GOOD + ["--refine", "13"], '--refine "13" is not a level'),
+    (["--link", "http://h/#top?seed=5&keys=6"], "no '?seed"),
+    (["--link", "?seed=1&keys=zz%00%FF"], "keys holds a broken escape"),
+    (["--link", "?seed=1&keys=" + "6" * 20001], "more than the 20000 command letters"),
+    (["--link", "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=-0,0"], 'pointer "-0,0"'),
+    (["--link", "?seed=1&view=-0,60,0,-11"], 'view "-0,60,0,-11"'),
+    (["--link", "?seed=1&view=30,60,0,-06"], 'view "30,60,0,-06"'),
     (GOOD + ["--output"], "needs a value"),
     (GOOD + ["--seed", "2"], "twice"),
     (["--link", "?seed=1", "--seed", "1"], "two ways"),

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <GL/glut.h>
@@ -112,8 +113,7 @@ TEST(ExportLinks, ParsedFieldsAndTheirDefaults)
     EXPECT_EQ(r.h, static_cast<float>(1.8000002));
     EXPECT_EQ(r.hasView, 0);
     EXPECT_EQ(r.hasPointer, 0);
-    ASSERT_EQ(parseLink("p?seed=4294967295&keys=&view=-0,357,-357,-16.0&x#view=1", &r, error, sizeof error), 0)
-        << error;
+    ASSERT_EQ(parseLink("p?seed=4294967295&keys=&view=0,357,-357,-16&x#view=1", &r, error, sizeof error), 0) << error;
     EXPECT_EQ(r.shortForm, 0);
     EXPECT_EQ(r.seed, 4294967295u);
     EXPECT_STREQ(r.keys, "");
@@ -132,6 +132,29 @@ TEST(ExportLinks, ParsedFieldsAndTheirDefaults)
     // An address that names none of a link's fields is no link at all.
     EXPECT_EQ(parseLink("https://x.example/?utm=1", &r, error, sizeof error), 1);
     EXPECT_EQ(parseLink("", &r, error, sizeof error), 1);
+    // The fragment is cut first, as a browser cuts it: this query is empty.
+    EXPECT_EQ(parseLink("http://h/#top?seed=5&keys=6", &r, error, sizeof error), 1);
+}
+
+TEST(ExportLinks, ARefusedLinkNamesItsOneReason)
+{
+    const std::string many = "?seed=1&keys=" + std::string(EXPORT_MAX_KEYS + 1, '6');
+    const std::pair<const char *, const char *> cases[] = {
+        {"?seed=1&keys=zz%00%FF", "keys holds a broken escape"},
+        {"?seed=1&keys=6%4", "keys holds a broken escape"},
+        {"?seed=1&keys=6%GG", "keys holds a broken escape"},
+        {many.c_str(), "more than the 20000 command letters"},
+        {"?seed=1&keys=6%FF", "unknown command letter '%FF' at position 2"},
+        {"?seed=1&keys=6z", "unknown command letter 'z' at position 2"},
+        {"?seed=%zz", "seed holds a broken escape"},
+        {"?seed=1&rng=2&level=3&h=0.600&mountain=1&colours=0", "h \"0.600\" is not an H"},
+    };
+    for (const auto &c : cases) {
+        LinkRequest r;
+        char error[256] = "";
+        EXPECT_EQ(parseLink(c.first, &r, error, sizeof error), -1) << c.first;
+        EXPECT_NE(std::strstr(error, c.second), nullptr) << c.first << ": " << error;
+    }
 }
 
 TEST(ExportLinks, EveryHWithTwoDecimalsOpensAndPrintsBack)
@@ -163,6 +186,65 @@ TEST(ExportLinks, EveryHWithTwoDecimalsOpensAndPrintsBack)
         ASSERT_EQ(parseLink(link.c_str(), &r, error, sizeof error), 0) << link << ": " << error;
         EXPECT_TRUE(hReachable(r.h)) << h;
     }
+}
+
+TEST(ExportLinks, AnHNamesTheNearestAcceptedValueWithinHalfAStep)
+{
+    const float *keys = nullptr;
+    reachableHValues(&keys);  // lowest first: 0.20000003 ...
+    const struct {
+        double x;
+        bool found;
+        float h;
+    } cases[] = {
+        {0.2, true, 0.2f},   {0.73, true, 0.73f}, {0.733, true, 0.73f},        {0.7349, true, 0.73f},
+        {0.196, true, 0.2f}, {1.8, true, 1.8f},   {0.20000003, true, keys[0]}, {0.195, false, 0},
+        {1.81, false, 0},    {0.0, false, 0},     {std::nan(""), false, 0},
+    };
+    for (const auto &c : cases) {
+        float h = -1;
+        EXPECT_EQ(nearestH(c.x, &h), c.found) << c.x;
+        if (c.found) {
+            EXPECT_EQ(h, c.h) << c.x;
+        }
+    }
+}
+
+// The page's arrow keys from a hundredth the slider set: the viewer's own rule
+// within 0.2 .. 1.8, and every H they reach a link that reads back to itself.
+TEST(ExportLinks, TheKeysFromEveryHundredthReachOnlyHValuesALinkCarries)
+{
+    const struct {
+        float h, delta;
+        bool taken;
+    } steps[] = {
+        {0.22f, -0.2f, false}, {0.39f, -0.2f, false},       {0.4f, -0.2f, true},
+        {1.61f, 0.2f, false},  {1.6f, 0.2f, true},          {0.22f, 0.2f, true},
+        {0.6f, -0.2f, true},   {0.20000003f, -0.2f, false}, {1.8000002f, 0.2f, false},
+    };
+    for (const auto &c : steps)
+        EXPECT_EQ(linkHStepAccepted(c.h, c.delta), c.taken) << c.h << " " << c.delta;
+    // On 0.6's nine the page's rule is the viewer's.
+    const float *keys = nullptr;
+    for (int k = 0, n = reachableHValues(&keys); k < n; k++)
+        for (float delta : {0.2f, -0.2f})
+            EXPECT_EQ(linkHStepAccepted(keys[k], delta), hStepAccepted(keys[k], delta)) << keys[k];
+
+    int walked = 0;
+    for (int hundredths = 20; hundredths <= 180; hundredths++) {
+        ViewerState s = INITIAL_VIEWER;
+        ASSERT_TRUE(nearestH(hundredths / 100.0, &s.hValue));
+        for (float delta : {0.2f, -0.2f})
+            for (ViewerState t = s; linkHStepAccepted(t.hValue, delta) && stepHValue(&t, delta); walked++) {
+                LinkRequest r = {1, 1, 7, 4, t.hValue, 0, 1, "", 0, 30, 60, 0, -11.0f, 0, 0, 0};
+                char link[256], error[256];
+                ASSERT_GT(formatLink(link, sizeof link, r), 0);
+                LinkRequest back = {};
+                ASSERT_EQ(parseLink(link, &back, error, sizeof error), 0) << link << ": " << error;
+                EXPECT_EQ(back.h, t.hValue) << link;
+            }
+    }
+    EXPECT_GT(walked, 161 * 4);  // the walks went somewhere
 }
 
 TEST(ExportLinks, BadLinksAreRefusedWithAReason)
@@ -209,6 +291,16 @@ TEST(ExportLinks, BadLinksAreRefusedWithAReason)
         "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&view=+3,0,0,-11",
         "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=2147483648,0",
         "?seed=1&keys=6+c",
+        "?seed=1&rng=2&level=3&h=0.600&mountain=1&colours=0",
+        "?seed=1&view=0,0,0,-06",
+        "?seed=1&view=0,0,0,-16.0",
+        "?seed=1&view=0,0,0,-6.",
+        "?seed=1&view=-0,0,0,-11",
+        "?seed=1&view=0,0,0,-0",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=-0,0",
+        "?seed=1&rng=2&level=3&h=0.6&mountain=1&colours=0&pointer=0,-0",
+        "?seed=1e3",
+        "?seed=0x10",
         "?seed",
     };
     for (const char *link : bad) {

@@ -5,7 +5,7 @@
 import { el } from './dom.js';
 import { sig } from './lesson_tables.js';
 
-const SHOWN = [0.2, 0.6, 1.0, 1.4, 1.8];   // nominal H; each is the reachable float nearest it
+const SHOWN = [0.2, 0.6, 1.0, 1.4, 1.8];   // nominal H; each the link grammar's H nearest it
 
 let viewer = null;
 let lesson = null;    // { readStats(state), drawCurrent(), showTerrain() } from the panel
@@ -16,16 +16,11 @@ let pending = 0;      // a capture waiting for the view to settle
 const urls = [];
 const SETTLE_MS = 150;
 
-// The float the keys reach that the nominal value names.
-function reachable(nominal) {
-  let best = null;
-  for (const h of viewer.reachableH()) if (best === null || Math.abs(h - nominal) < Math.abs(best - nominal)) best = h;
-  return best;
-}
-
-// The H values of the panels for a current H: the five, and the current one if it is not among them.
+// The H values of the panels for a current H: the five, the current one in
+// place of the one at the same hundredth (the keys' 1.4000001 for 1.4), or added.
 function panelHs(current) {
-  const hs = SHOWN.map(reachable);
+  const same = (a, b) => Math.round(a * 100) === Math.round(b * 100);
+  const hs = SHOWN.map((n) => (same(n, current) ? current : viewer.nearestH(n)));
   if (!hs.includes(current)) hs.push(current);
   return hs.sort((a, b) => a - b);
 }

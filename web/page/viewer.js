@@ -123,7 +123,13 @@ export const viewer = {
   // A command key by its KeyboardEvent.key, one of contract.js's KEY ('1'..'6', 'c', 'C', 'm', 'M', 'q', 'Q').
   key(name) { command('_webKey', keyCode(name), name); },
   // A special key by its KeyboardEvent.key, one of contract.js's SPECIAL_KEY ('ArrowUp', 'ArrowDown').
-  specialKey(name) { command('_webSpecialKey', specialCode(name), name); },
+  // An H step the page refuses (past 0.2 or 1.8 from a hundredth the slider set,
+  // which the viewer's own rule would take) changes nothing, as a refused step.
+  specialKey(name) {
+    const delta = { ArrowUp: 0.2, ArrowDown: -0.2 }[name];
+    if (delta !== undefined && !stopped && !viewer.hStepAccepted(readState().h, delta)) return;
+    command('_webSpecialKey', specialCode(name), name);
+  },
   // Mouse buttons: 0 left, 1 middle, 2 right, 3 and 4 the wheel; up true for a release.
   button(b, up, x, y) {
     call('_webButton', [b, up ? 1 : 0, x, y], -1);
@@ -179,6 +185,8 @@ export const viewer = {
   // The shortest decimal that reads back as the float h, by the viewer's
   // own printer (the one the export, the lesson and links use).
   floatText: (h) => cText(call('_webFloatText', [h], 0)),
+  // The H a link may carry that is nearest h, by the grammar's own rule (NaN if none within half a step).
+  nearestH: (h) => call('_webNearestH', [h]),
   // The H values the keys reach from the start's, ascending (read once: they never change).
   reachableH() {
     if (!reachable) {

@@ -82,7 +82,10 @@ for (const [seed, keys, viewport] of CASES) {
     await openComparison(page);
     const shown = await panels(page);
     const hs = shown.map((p) => p.h);
-    const five = ['0.20000003', '0.6', '1', '1.4000001', '1.8000002'];
+    // The grammar's H nearest each of the five, the current H in place of the one of its name.
+    const cur = shown.find((p) => p.current).h;
+    const hundredths = (h) => Math.round(Number(h) * 100);
+    const five = ['0.2', '0.6', '1', '1.4', '1.8'].map((h) => (hundredths(h) === hundredths(cur) ? cur : h));
     assert.deepStrictEqual(hs.filter((h) => five.includes(h)), five);
     assert.strictEqual(shown.length, five.includes(shown.find((p) => p.current).h) ? 5 : 6);
     const href = await page.$eval('#link', (a) => a.href);
@@ -125,16 +128,16 @@ test('choosing a panel sets that terrain as its link does; ↑ from there synthe
   for (const k of ['5', 'c']) await page.keyboard.press(k);
   await openComparison(page);
   const before = await state(page);
-  const [panel] = await panels(page).then((ps) => ps.filter((p) => p.h === '1.4000001'));
-  await page.click('.compare-panel[data-h="1.4000001"]');
+  const [panel] = await panels(page).then((ps) => ps.filter((p) => p.h === '1.4'));
+  await page.click('.compare-panel[data-h="1.4"]');
   await ready(page);
   const after = await state(page);
-  assert.deepStrictEqual(after, { ...before, h: Math.fround(1.4000001) });
-  assert.match(await page.$eval('#link', (a) => a.href), /&h=1\.4000001&/);
+  assert.deepStrictEqual(after, { ...before, h: Math.fround(1.4) });
+  assert.match(await page.$eval('#link', (a) => a.href), /&h=1\.4&/);
   await settle(page);
   assert.strictEqual(differing(await canvasPixels(page), panel, 0), 0, 'the canvas is not the chosen panel');
   const now = await panels(page);
-  assert.deepStrictEqual(now.filter((p) => p.current).map((p) => p.h), ['1.4000001']);
+  assert.deepStrictEqual(now.filter((p) => p.current).map((p) => p.h), ['1.4']);
   assert.match(await page.$eval('#lesson-compare-note', (e) => e.textContent), /↑ and ↓ .* synthesize anew/);
   // By keyboard: Enter on a panel chooses it, and the focus stays on that H's panel as the panels are redrawn.
   await page.focus('.compare-panel[data-h="0.6"]');
@@ -142,15 +145,16 @@ test('choosing a panel sets that terrain as its link does; ↑ from there synthe
   await ready(page);
   assert.deepStrictEqual(await state(page), before);
   assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.h), '0.6');
-  await page.click('.compare-panel[data-h="1.4000001"]');
+  await page.click('.compare-panel[data-h="1.4"]');
   await ready(page);
-  assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.h), '1.4000001');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.h), '1.4');
   // The viewer's own u: the next H from the stream where it is now, other hills.
   await page.focus('#canvas');
   await page.keyboard.press('ArrowUp');
   await ready(page);
   const moved = await state(page);
-  assert.strictEqual(moved.h, Math.fround(1.6000001));
+  // One float step of 0.2 from 1.4's float, as the viewer takes it (in double, then rounded).
+  assert.strictEqual(moved.h, Math.fround(Math.fround(1.4) + Math.fround(0.2)));
   assert.notStrictEqual(moved.rng, before.rng);
   assert.deepStrictEqual(page.errors, []);
   await page.close();

@@ -19,8 +19,8 @@ function cli(tool, address) {
 
 // Values each field may take: the page's own, their neighbours, and hostile ones.
 const VALUES = {
-  seed: ['0', '1', '1767225600', '4294967295', '4294967296', '01', '-1', '+1', '1e3', '', ' 1', '%31', '1%00',
-         '12ab', '99999999999'],
+  seed: ['0', '1', '1767225600', '4294967295', '4294967296', '01', '0042', '-1', '-0', '+1', '1e3', '0x10', '1.0',
+         '', ' 1', '%31', '1%00', '1%0', '12ab', '99999999999'],
   rng: ['0', '17', '4294967295', '4294967296', '007', 'x', '', '%34%32'],
   level: ['1', '3', '6', '0', '7', '03', '3.0', '', '%36'],
   h: ['0.6', '0.73', '0.20000003', '0.2', '0.60000002', '0.600000024', '0.4', '0.40000004', '0.8', '1', '1.0',
@@ -28,10 +28,12 @@ const VALUES = {
       '0.725', '0.2000001', '.6', '6e-1', '0.6000000238', '2', '', '0x1', 'NaN', '0.1234567891'],
   mountain: ['0', '1', '2', '01', '', 'true'],
   colours: ['0', '1', '-0', '1 '],
-  view: ['30,60,0,-11', '0,0,0,-6', '-357,357,-0,-16', '3,-6,9,-8.5', '30%2C60%2C0%2C-11.5', '30,60,0,-06.5',
+  view: ['30,60,0,-11', '0,0,0,-6', '-357,357,-0,-16', '3,-6,9,-8.5', '30%2C60%2C0%2C-11.5', '30,60,0,-06.5', '30,60,0,-06', '-0,60,0,-11', '30,60,0,-11.0',
+         '30,60,0,-1.15e1', '0x1e,60,0,-11',
          '31,60,0,-11', '30,60,0,-5', '30,60,0,-11.25', '30,60,0', '+3,0,0,-11', '360,0,0,-11', '30,60,0,-16.0',
          '30,60,0,-17', ''],
-  pointer: ['0,0', '10,-4', '-2147483647,2147483647', '2147483648,0', '1', '1,2,3', '01,2', ''],
+  pointer: ['0,0', '10,-4', '-2147483647,2147483647', '2147483648,0', '-0,0', '0,-0', '+1,2', '1,2e0', '1', '1,2,3',
+            '01,2', ''],
   keys: ['', '6', '4umc2ddd5', '66cmuudd', '6x', '<img>', '6+c', '%36c', 'Q'],
 };
 
@@ -50,7 +52,7 @@ function address(rnd) {
     const r = rnd();
     if (r < 0.06) continue;
     const good = VALUES[name][Math.floor(rnd() * Math.min(4, VALUES[name].length))];
-    const value = rnd() < 0.75 ? good : pick(rnd, VALUES[name]);
+    const value = rnd() < 0.8 ? good : pick(rnd, VALUES[name]);
     parts.push(r < 0.08 ? name : `${name}=${value}`);
     if (rnd() < 0.02) parts.push(`${name}=${value}`);
   }
@@ -63,7 +65,12 @@ function address(rnd) {
 test('page and command line read a few hundred addresses alike', { timeout: 240000 }, async () => {
   const tool = terrainExport();
   const rnd = seededRandom(2024);
-  const addresses = ['?seed=1&keys=' + '6'.repeat(20000), '?seed=1&keys=' + '6'.repeat(20001), '?seed=%'];
+  // The fragment cut first, as a browser cuts it, and each fault of its own.
+  const addresses = ['?seed=1&keys=' + '6'.repeat(20000), '?seed=1&keys=' + '6'.repeat(20001), '?seed=%',
+                     'http://h/#top?seed=5&keys=6', '/#?seed=1', '?seed=5#&keys=x', '?seed=5&keys=6#x?seed=7&keys=Q',
+                     'a#b?seed=5&rng=1&level=1&h=0.600&mountain=1&colours=0', '?seed=1&keys=zz%00%FF',
+                     '?seed=1&keys=6%4', '?seed=1&keys=6%FF', '?seed=1&rng=1e3&level=1&h=0.6&mountain=1&colours=0',
+                     '?seed=1&rng=1&level=1&h=0.6&mountain=-0&colours=0'];
   while (addresses.length < 400) addresses.push(address(rnd));
   const session = await startBrowser();
   try {
@@ -78,6 +85,8 @@ test('page and command line read a few hundred addresses alike', { timeout: 2400
       const label = a.length > 120 ? a.slice(0, 120) + '…' : a;
       if (!c.ok) {
         assert.strictEqual(c.status, 2, label);
+        // No link at all: the page starts anew without a word, terrain-export says there is none.
+        if (p.status === 1 && c.reason.includes("no '?seed=...' part")) continue;
         assert.strictEqual(p.status, -1, `${label}: the page opens what terrain-export refuses (${c.reason})`);
         assert.strictEqual(p.problem, c.reason, label);
         continue;

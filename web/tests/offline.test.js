@@ -21,8 +21,11 @@ const LINKS = [
   '?seed=1767225600&rng=1767225600&level=1&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0',
 ];
 const NOTE = 'A new version is ready: it opens when you reload this page with no other tab of it open, or now.';
-// The whole site as a browser downloads it (gzip), and the icons' share.
-const SITE_GZIP_LIMIT = 150 * 1024;
+// The whole site as a browser downloads it (gzip), and the icons' share. The
+// lesson's measures (spectra, the finer lattice, creases, the Fourier surface)
+// and the H slider brought it from 148 to about 172 kB; the first frame needs
+// far less, and start.test.js holds its requests to one level.
+const SITE_GZIP_LIMIT = 180 * 1024;
 const ICONS_LIMIT = 60 * 1024;
 
 function copySite() {

@@ -432,7 +432,7 @@ test('bad link values get a message and none of them is acted on', async () => {
     ['&view=31,60,0,-11', /view "31,60,0,-11" is not/],
     ['&view=30,60,0,-5', /view "30,60,0,-5" is not/],
     ['&rng=5&level=7&h=0.6&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /level "7" is not 1 to 6/],
-    ['&rng=5&level=6&h=0.70&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /h "0.70" is not an H from 0.2 to 1.8 in its shortest text/],
+    ['&rng=5&level=6&h=0.70&mountain=1&colours=0&view=30,60,0,-11&pointer=0,0', /h "0.70" is not an H from 0.2 to 1.8 with at most two decimals/],
     ['&rng=x&level=6&h=0.6&mountain=2&colours=0&view=30,60,0,-11&pointer=0,0', /rng "x" is not a whole number/],
     ['&rng=5&level=6&h=0.6&mountain=1&colours=0&keys=6', /both rng and keys/],
     ['&level=6', /level, h, mountain, colours or pointer but no rng/],

@@ -1,5 +1,5 @@
 // The page's weight and start-up, for bench.sh: every file of the built site
-// raw and gzipped (as web/serve.js sends it), failing over 150 kB gzipped in
+// raw and gzipped (as web/serve.js sends it), failing over 180 kB gzipped in
 // all; the bytes a first visit sends (the page, its later modules and the
 // offline copy); then the first frame against a bare WebGL page's, loaded
 // interleaved in one headless chromium, in a new browser context and warm.
@@ -12,7 +12,7 @@ const zlib = require('zlib');
 const { startBrowser, SITE } = require('./browser.js');
 const { serve, GZIP } = require('../serve.js');
 
-const LIMIT = 150 * 1000;   // bytes, gzipped, the whole site
+const LIMIT = 180 * 1000;   // bytes, gzipped, the whole site
 const FIRST_VISIT = 1.2;    // a first visit sends at most this many times the site
 const FIRST_FRAME = 1.5;    // the page's first frame at most this many times the bare page's
 const PAIRS = Math.max(7, Number(process.env.FIRST_FRAME_PAIRS || 9));
