@@ -144,7 +144,8 @@ int terrainFromKeys(std::uint32_t seed, const char *keys, ExportTerrain *t, char
 // The shortest %.Ng (N 1..9) of h that strtof reads back as h, e.g. "0.6", "1.4000001".
 void formatH(char *out, int capacity, float h);
 
-// Default file name without extension: terrain-seed<S>-L<L>-H<h, one decimal>-<mountain|landscape>,
+// Default file name without extension: terrain-seed<S>-L<L>-H<h>-<mountain|landscape>, h to its
+// hundredth with one decimal at least (0.6, 1.0, 0.73),
 // and -<side> for a lattice refined to level refine (0: the viewer's, no suffix).
 void exportStem(char *out, int capacity, const ExportTerrain &t, int refine);
 

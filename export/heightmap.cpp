@@ -25,9 +25,13 @@ void formatH(char *out, int capacity, float h)
 
 void exportStem(char *out, int capacity, const ExportTerrain &t, int refine)
 {
-    int at = 0;
-    appendText(out, capacity, &at, "terrain-seed%lu-L%d-H%.1f-%s", static_cast<unsigned long>(t.seed), t.level,
-               static_cast<double>(t.h), t.mountain ? "mountain" : "landscape");
+    // H to its hundredth, as short as it goes: 0.6 (also the keys' 0.60000002), 0.73.
+    int at = 0, hundredths = static_cast<int>(std::floor(static_cast<double>(t.h) * 100.0 + 0.5));
+    appendText(out, capacity, &at, "terrain-seed%lu-L%d-H%d.%d", static_cast<unsigned long>(t.seed), t.level,
+               hundredths / 100, hundredths / 10 % 10);
+    if (hundredths % 10)
+        appendText(out, capacity, &at, "%d", hundredths % 10);
+    appendText(out, capacity, &at, "-%s", t.mountain ? "mountain" : "landscape");
     if (refine)
         appendText(out, capacity, &at, "-%d", gridSide(refine));
 }

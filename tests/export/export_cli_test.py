@@ -89,7 +89,10 @@ class Files(unittest.TestCase):
                 h = f32(h)
                 result = run(name_args, folder)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                stem = "terrain-seed%d-L%d-H%.1f-%s" % (seed, level, h, "mountain" if mountain else "landscape")
+                # H to its hundredth, one decimal at least: 0.6, 1.0, 0.73.
+                h_text = ("%.2f" % h).rstrip("0")
+                h_text += "0" if h_text.endswith(".") else ""
+                stem = "terrain-seed%d-L%d-H%s-%s" % (seed, level, h_text, "mountain" if mountain else "landscape")
                 files = sorted(os.listdir(folder))
                 wanted = [stem + e for e in (".glb", ".json", ".mtl", ".obj", ".png", ".r16", ".stl", ".tif")
                           if e != ".mtl" or coloured]
