@@ -8,7 +8,7 @@
 #include <emscripten.h>
 
 #include "app/viewer.h"
-#include "input/commands.h"
+#include "export/export.h"
 #include "lesson/lesson.h"
 #include "render/render.h"
 
