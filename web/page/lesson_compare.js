@@ -29,7 +29,7 @@ function panelHs(current) {
 const hText = (h) => Number(h.toFixed(2)).toString();
 
 // The canvas as it is now, copied into a 2-D canvas (as the page's own reading does).
-function snapshot() {
+export function snapshot() {
   const c = document.getElementById('canvas');
   const copy = document.createElement('canvas');
   copy.width = c.width;

@@ -4,6 +4,7 @@
 // side against the rule's, and the Fourier ensemble's crease figure.
 import { el } from './dom.js';
 import { sig } from './lesson_tables.js';
+import { snapshot } from './lesson_compare.js';
 import { creaseFigure, measureEnsemble, terrainOf } from './lesson_creases.js';
 
 const SETTLE_MS = 150;
@@ -21,15 +22,6 @@ const urls = [];
 const terrainKey = (s) => `${s.rng >>> 0} ${s.level} ${s.h} ${s.mountain}`;
 const viewKey = (s) => [terrainKey(s), s.coloured, s.azimuth, s.elevation, s.twist, s.zoom,
                         document.getElementById('canvas').width].join(' ');
-
-function snapshot() {
-  const c = document.getElementById('canvas');
-  const copy = document.createElement('canvas');
-  copy.width = c.width;
-  copy.height = c.height;
-  copy.getContext('2d').drawImage(c, 0, 0);
-  return copy;
-}
 
 function showImage(img, canvas) {
   canvas.toBlob((blob) => {
