@@ -4,7 +4,6 @@
 // and written by the viewer's own grammar.
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include <GL/glut.h>
 #include <emscripten.h>
@@ -13,7 +12,6 @@
 #include "app/viewer.h"
 #include "decimal/decimal.h"
 #include "export/export.h"
-#include "input/commands.h"
 #include "terrain/terrain.h"
 #include "web/contract.h"
 
@@ -229,20 +227,5 @@ EMSCRIPTEN_KEEPALIVE float webNearestH(double h)
 {
     float out = 0.0f;
     return nearestH(h, &out) ? out : __builtin_nanf("");
-}
-
-// How many H values the keys reach from the start's.
-EMSCRIPTEN_KEEPALIVE int webReachableHCount(void)
-{
-    const float *values = nullptr;
-    return reachableHValues(&values);
-}
-
-// The k-th (0-based) of them, ascending; NaN for a k outside 0..webReachableHCount()-1.
-EMSCRIPTEN_KEEPALIVE float webReachableH(int k)
-{
-    const float *values = nullptr;
-    int n = reachableHValues(&values);
-    return k >= 0 && k < n ? values[k] : std::numeric_limits<float>::quiet_NaN();
 }
 }

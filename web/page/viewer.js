@@ -11,7 +11,6 @@ let frames = 0;
 let frameRequested = false;
 let frameId = 0;          // the animation frame asked for, while frameRequested
 const firstFrameListeners = [];
-let reachable = null;     // the H values the keys reach, once read
 let display = null;       // a feature's own display, or null for the viewer's
 let lastState = null;     // the state last read, kept once the viewer has stopped
 const changeListeners = [];
@@ -187,16 +186,6 @@ export const viewer = {
   floatText: (h) => cText(call('_webFloatText', [h], 0)),
   // The H a link may carry that is nearest h, by the grammar's own rule (NaN if none within half a step).
   nearestH: (h) => call('_webNearestH', [h]),
-  // The H values the keys reach from the start's, ascending (read once: they never change).
-  reachableH() {
-    if (!reachable) {
-      const n = call('_webReachableHCount');
-      if (n === undefined) return [];
-      reachable = [];
-      for (let k = 0; k < n; k++) reachable.push(call('_webReachableH', [k], NaN));
-    }
-    return reachable;
-  },
   // The lesson's JSON of the terrain on screen, or of its stream state at another H the keys reach.
   lessonStats(h = readState().h) { return cText(call('_webLessonStats', [h], 0)); },
   // The steps of the terrain on screen's synthesis: its start, passes and cone.

@@ -19,7 +19,7 @@ const GOOD = { rng: 5, level: 6, h: Math.fround(0.6), mountain: 1, coloured: 1, 
                lastX: 0, lastY: 0 };
 const BAD_RESTORES = [
   { level: 7 }, { level: 1e9 }, { level: -1 }, { level: 0 },
-  { h: NaN }, { h: -1 }, { h: 0 }, { h: 2 }, { h: 0.5 }, { h: Infinity },
+  { h: NaN }, { h: -1 }, { h: 0 }, { h: 2 }, { h: 0.505 }, { h: 0.02 }, { h: Infinity },
   { mountain: 2 }, { coloured: -1 },
   { azimuth: 31 }, { azimuth: 360 }, { elevation: -360 }, { twist: 1e9 },
   { zoom: -5.5 }, { zoom: -16.5 }, { zoom: -11.25 }, { zoom: NaN }, { zoom: 1e30 },
@@ -36,7 +36,6 @@ test('each entry refuses its values out of range and leaves the viewer as it was
     const link = (v) => M._webLinkOf(1, v.rng, v.level, v.h, v.mountain, v.coloured, v.azimuth, v.elevation,
                                          v.twist, v.zoom, v.lastX, v.lastY);
     const steps = M._webLessonStepCount();
-    const reachable = M._webReachableHCount();
     const out = {
       restores: bad.map((c) => [JSON.stringify(c, (k, x) => (typeof x === 'number' ? String(x) : x)),
                                 restore({ ...good, ...c }), link({ ...good, ...c })]),
@@ -45,16 +44,16 @@ test('each entry refuses its values out of range and leaves the viewer as it was
       buttons: [[5, 0], [-1, 0], [0, 2], [0, -1]].map(([b, s]) => M._webButton(b, s, 10, 10)),
       reshapes: [[0, 0], [-1, 300], [16385, 16385], [300, 1e9]].map(([w, h]) => M._webReshape(w, h)),
       side: M._webWindowSide(),
-      stats: [NaN, -1, 0, 2, 0.5, Infinity].map((h) => M._webLessonStats(h)),
+      stats: [NaN, -1, 0, 2, 0.505, Infinity].map((h) => M._webLessonStats(h)),
       lessonSteps: [[NaN, 0], [-1, 0], [0.6, -1], [0.6, steps], [0.6, 1e9]].map(([h, k]) => M._webLessonStep(h, k)),
       floatText: [NaN, Infinity, -Infinity].map((h) => M._webFloatText(h)),
       hSteps: [[NaN, 0.2], [0.6, NaN]].map(([h, d]) => M._webHStepAccepted(h, d)),
-      reachable: [-1, reachable, 1e9].map((k) => Number.isNaN(M._webReachableH(k))),
+      nearest: [NaN, -1, 0.1949, 1.81, 1e9].map((h) => Number.isNaN(M._webNearestH(h))),
       parse: [-1, 1 << 20, 2147483647].map((n) => M._webParseLink(n)),
     };
     // And at the limits inside: taken.
-    out.inside = [restore({ ...good, level: 1, h: M._webReachableH(0), azimuth: -357, zoom: -16, lastX: 2147483647 }),
-                  M._webLessonStep(M._webReachableH(reachable - 1), steps - 1), M._webKey(0), M._webKey(255)];
+    out.inside = [restore({ ...good, level: 1, h: M._webNearestH(0.2), azimuth: -357, zoom: -16, lastX: 2147483647 }),
+                  M._webLessonStep(M._webNearestH(1.8), steps - 1), M._webKey(0), M._webKey(255)];
     restore(good);
     return out;
   }, GOOD, BAD_RESTORES);
@@ -71,7 +70,7 @@ test('each entry refuses its values out of range and leaves the viewer as it was
   assert.deepStrictEqual(got.lessonSteps, [-1, -1, -1, -1, -1]);
   assert.deepStrictEqual(got.floatText, [0, 0, 0]);
   assert.deepStrictEqual(got.hSteps, [-1, -1]);
-  assert.deepStrictEqual(got.reachable, [true, true, true], 'webReachableH is NaN past its ends');
+  assert.deepStrictEqual(got.nearest, [true, true, true, true, true], 'webNearestH is NaN past half a step');
   assert.deepStrictEqual(got.parse, [-1, -1, -1]);
   assert.strictEqual(got.inside[0], 0, 'the lowest values a link holds');
   assert.ok(got.inside[1] >= 1, 'the last step at the highest H');
@@ -142,7 +141,7 @@ test('once stopped, no call of viewer.js reaches the wasm', async () => {
     viewer.parseLink('?seed=1');
     viewer.hStepAccepted(0.6, 0.2);
     viewer.floatText(0.6);
-    viewer.reachableH();
+    viewer.nearestH(0.6);
     viewer.lessonStats(0.6);
     viewer.lessonStepCount();
     viewer.lessonStep(0, 0.6);

@@ -53,7 +53,7 @@ test('before any terrain, nothing is measured or written', () => {
 test('a refine out of range is refused, and leaves no terrain to write', () => {
   const cases = [
     { level: 0 }, { level: 7 }, { level: -1 }, { level: 1e9 },
-    { h: NaN }, { h: 0 }, { h: 2 }, { h: -1 }, { h: Infinity }, { h: 0.5 }, { h: 1.9 },
+    { h: NaN }, { h: 0 }, { h: 2 }, { h: -1 }, { h: Infinity }, { h: 0.505 }, { h: 0.02 }, { h: 1.9 },
     { mountain: 2 }, { mountain: -1 }, { coloured: 2 },
     { n: -1 }, { n: 6 }, { n: 7 }, { n: 9 }, { n: 11 }, { n: 12 }, { n: 1e9 },
   ];
