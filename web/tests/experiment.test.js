@@ -163,6 +163,35 @@ test('the slider: its keys, one synthesis per frame, the arrow keys from its H, 
   await page.close();
 });
 
+test('from a hundredth the arrow keys stay within 0.2 .. 1.8, and the link they leave opens the same H', async () => {
+  const page = await openPage(session, '?seed=' + SEED);
+  const setSlider = (h) => page.evaluate((v) => {
+    const e = document.getElementById('h-slider');
+    e.value = v;
+    e.dispatchEvent(new Event('input', { bubbles: true }));
+    e.dispatchEvent(new Event('change', { bubbles: true }));
+  }, String(h));
+  await setSlider(0.22);
+  await settle(page);
+  await page.focus('#canvas');
+  const at = await state(page);
+  // 0.22 less a step is 0.02, which the viewer's rule alone would take: refused, nothing changes.
+  await page.keyboard.press('ArrowDown');
+  await settle(page);
+  assert.deepStrictEqual(await state(page), at);
+  await page.keyboard.press('ArrowUp');
+  await settle(page);
+  const up = await state(page);
+  assert.strictEqual(up.h, Math.fround(Math.fround(0.22) + Math.fround(0.2)));
+  assert.notStrictEqual(up.h, Math.fround(0.42));
+  const again = await openPage(session, await linkOf(page));
+  assert.deepStrictEqual(await state(again), up);
+  assert.deepStrictEqual(await canvasPixels(again), await canvasPixels(page));
+  assert.deepStrictEqual([...page.errors, ...again.errors], []);
+  await again.close();
+  await page.close();
+});
+
 test('while the slider is dragged the statistics follow at most every 100 ms, and at once when it stops', async () => {
   const page = await openPage(session, '?seed=' + SEED, { width: 1366, height: 768 });
   await page.keyboard.press('6');
