@@ -13,8 +13,8 @@ const VIEWPORTS = [
   [1180, 820, 2, true], [683, 657, 1, false], [1366, 768, 1, false], [1920, 1080, 1, false],
 ].map(([width, height, deviceScaleFactor, touch]) => ({ width, height, deviceScaleFactor, hasTouch: touch, isMobile: touch }));
 const DESKTOP = VIEWPORTS[6];
-const COMMANDS = ['Level 1', 'Level 2', 'Level 3', 'Level 4', 'Level 5', 'Level 6', 'H down (rougher)',
-                  'H up (smoother)', 'Height colours', 'Mountain'];
+const COMMANDS = ['Level 1', 'Level 2', 'Level 3', 'Level 4', 'Level 5', 'Level 6', 'Rougher (H down)',
+                  'Smoother (H up)', 'Height colours', 'Mountain'];
 const CAMERA = ['Turn left', 'Turn right', 'Turn up', 'Turn down', 'Twist left', 'Twist right', 'Nearer', 'Farther'];
 // Best-practice rules that must have run and passed: axe's defaults include them.
 const BEST_PRACTICE = ['page-has-heading-one', 'landmark-one-main', 'region', 'heading-order'];
@@ -83,8 +83,8 @@ function expectedShown(s) {
   const ax = {};
   for (let n = 1; n <= 6; n++) ax['Level ' + n] = { pressed: s.level === n ? 'true' : 'false', disabled: false };
   // H steps by 0.2 from 0.6 within 0.2 .. 1.8.
-  ax['H down (rougher)'] = { pressed: undefined, disabled: s.h < 0.3 };
-  ax['H up (smoother)'] = { pressed: undefined, disabled: s.h > 1.7 };
+  ax['Rougher (H down)'] = { pressed: undefined, disabled: s.h < 0.3 };
+  ax['Smoother (H up)'] = { pressed: undefined, disabled: s.h > 1.7 };
   ax['Height colours'] = { pressed: s.coloured ? 'true' : 'false', disabled: false };
   ax['Mountain'] = { pressed: s.mountain ? 'true' : 'false', disabled: false };
   const looksPressed = [String(48 + s.level), ...(s.coloured ? ['99'] : []), ...(s.mountain ? ['109'] : [])].sort();
@@ -114,22 +114,39 @@ const axNode = async (page, selector) => (await axNodes(page, selector))[0];
 
 const state = (page) => page.evaluate(() => window.terrainPage.state());
 
+// The text whose contrast axe could not check because something lies over it.
+const obscured = (page) => page.evaluate(async () => {
+  const r = await window.axe.run(document, { runOnly: ['color-contrast'], resultTypes: ['incomplete'] });
+  return r.incomplete.flatMap((x) => x.nodes.map((n) => `${n.target.join(' ')}: ` +
+    n.any.map((a) => (a.data && a.data.messageKey) || a.message).join(', ')));
+});
+
 for (const v of VIEWPORTS) {
-  test(`axe at ${name(v)}: no violation, nothing serious to review, running and stopped`, async () => {
+  test(`axe at ${name(v)}: no violation, nothing to review, running, with the lesson open and stopped`, async () => {
     const page = await open(v);
     const found = {};
-    for (const phase of ['running', 'stopped']) {
+    for (const phase of ['running', 'lesson', 'stopped']) {
+      if (phase === 'lesson') {
+        await page.click('#lesson-toggle');
+        await page.click('#lesson-forward');
+        // The Download group last: below the lesson, where the pinned canvas once lay over it.
+        await page.$eval('#download', (e) => e.scrollIntoView({ block: 'end' }));
+        await settle(page);
+      }
       if (phase === 'stopped') {
+        await page.focus('#canvas');
         await page.keyboard.press('q');
         await page.waitForFunction(() => window.terrainPage.stopped());
         await settle(page);
       }
       const r = await audit(page);
-      found[phase] = { violations: r.violations, review: r.review,
-                       bestPracticeNotPassed: BEST_PRACTICE.filter((rule) => !r.passed.includes(rule)) };
+      found[phase] = { violations: r.violations, review: r.review, obscured: await obscured(page),
+                       bestPracticeNotPassed: BEST_PRACTICE.filter((rule) => !r.passed.includes(rule)),
+                       // No file is being made: the Download group's progress bar is out of sight.
+                       progressShown: await page.$eval('#download-progress', (e) => e.checkVisibility()) };
     }
-    const clean = { violations: [], review: [], bestPracticeNotPassed: [] };
-    assert.deepStrictEqual(found, { running: clean, stopped: clean });
+    const clean = { violations: [], review: [], obscured: [], bestPracticeNotPassed: [], progressShown: false };
+    assert.deepStrictEqual(found, { running: clean, lesson: clean, stopped: clean });
     assert.deepStrictEqual(page.errors, []);
     await page.close();
   });
@@ -410,18 +427,13 @@ for (const v of [VIEWPORTS[1], DESKTOP]) {
       await page.click('#lesson-forward');
       await settle(page);
       const found = {};
-      const obscured = () => page.evaluate(async () => {
-        const r = await window.axe.run(document, { runOnly: ['color-contrast'], resultTypes: ['incomplete'] });
-        return r.incomplete.flatMap((x) => x.nodes.map((n) => `${n.target.join(' ')}: ` +
-          n.any.map((a) => (a.data && a.data.messageKey) || a.message).join(', ')));
-      });
-      found.step = { ...(await audit(page)), obscured: await obscured() };
+      found.step = { ...(await audit(page)), obscured: await obscured(page) };
       await page.click('#lesson-compare-toggle');
       await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
       for (const where of ['#lesson-compare-grid', '#lesson-spectrum', '#lesson-histogram']) {
         await page.$eval(where, (e) => e.scrollIntoView({ block: 'end' }));
         await settle(page);
-        found[where] = { ...(await audit(page)), obscured: await obscured() };
+        found[where] = { ...(await audit(page)), obscured: await obscured(page) };
       }
       const clean = { violations: [], review: [], obscured: [] };
       for (const k of Object.keys(found)) delete found[k].passed;
