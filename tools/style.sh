@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the tree's style: every C++ file as .clang-format lays it out, and
+# Checks the tree's style: every C++ file as .clang-format lays it out,
 # ESLint's rules (web/eslint.config.js, pinned in web/package.json) on the
-# page, the server, the emscripten libraries and the browser tests.
+# page, the server, the emscripten libraries and the browser tests, and
+# html-validate's on the page's HTML.
 # Usage: tools/style.sh [--fix]   (--fix rewrites the files instead)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,5 +31,12 @@ if ! (cd web && npx eslint .); then
     echo "style: ESLint found the problems above" >&2
     status=1
 fi
-[ "$status" -eq 0 ] && echo "style: C++ formatted, page and server code lint-clean"
+
+# html-validate (pinned in web/package.json, rules in web/htmlvalidate.config.js)
+# on the page as served; a11y.test.js checks it again as its scripts leave it.
+if ! (cd web && npx html-validate --config htmlvalidate.config.js page/index.html); then
+    echo "style: html-validate found the problems above in web/page/index.html" >&2
+    status=1
+fi
+[ "$status" -eq 0 ] && echo "style: C++ formatted, page and server code lint-clean, the page valid HTML"
 exit "$status"
