@@ -43,14 +43,22 @@ async function startBrowser({ site = SITE, args: extra = [] } = {}) {
     defaultViewport: { width: 1400, height: 900 },
   });
   const base = `http://127.0.0.1:${server.address().port}/`;
-  return {
+  let closed = false;
+  const session = {
     browser, base,
     async close() {
+      if (closed) return;
+      closed = true;
+      sessions.delete(session);
       await browser.close();
       server.close();
     },
   };
+  sessions.add(session);
+  return session;
 }
+// The browsers this test file has open, closed at once when the run stops.
+const sessions = new Set();
 
 // Opens the page (query e.g. '?seed=5'), in a viewport of puppeteer's form
 // { width, height, deviceScaleFactor } if given, and waits for its first frame
@@ -122,16 +130,19 @@ function seededRandom(seed) {
   };
 }
 
-// The command line the page is checked against: $TERRAIN_EXPORT, the main
-// build's, or one built here in a folder of its own.
+// The command line the page is checked against: $TERRAIN_EXPORT (web/test.sh
+// builds it before any test file starts), the main build's, or one built
+// here in a folder of its own, under a lock, since test files run side by side.
 function terrainExport() {
   if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
   const root = path.join(__dirname, '../..');
   const built = path.join(root, 'build/export/terrain-export');
   if (fs.existsSync(built)) return built;
   const own = path.join(root, 'build-web-export');
-  execFileSync('cmake', ['-S', root, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
-  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
+  fs.mkdirSync(own, { recursive: true });
+  execFileSync('flock', [path.join(own, '.lock'), 'sh', '-c',
+    'cmake -S "$1" -B "$2" -DTERRAIN_BUILD_TESTS=OFF >/dev/null && cmake --build "$2" -j 4 --target terrain-export >/dev/null',
+    'sh', root, own], { stdio: ['ignore', 'ignore', 'inherit'] });
   return path.join(own, 'export/terrain-export');
 }
 
@@ -139,9 +150,43 @@ function terrainExport() {
 // (a page that never draws, a gesture that never ends) fails that test with
 // its reason instead of holding up the run; a test may ask for a longer one.
 const TIME_LIMIT_MS = 120000;
+// The run's failures, one line each, in $WEB_TEST_FAILURES, a file that every
+// test file of the run shares (web/test.sh): once FAIL_LIMIT tests have
+// failed, the page is broken for all of them, and the tests still running or
+// yet to start stop at once instead of each waiting out its limit.
+const FAILURES = process.env.WEB_TEST_FAILURES;
+const FAIL_LIMIT = 5;
+const failures = () => {
+  try { return fs.readFileSync(FAILURES, 'utf8').split('\n').filter(Boolean).length; } catch (e) { return 0; }
+};
+class RunStopped extends Error {}
+function stopping(name, fn) {
+  if (!FAILURES) return fn;
+  const file = path.basename(require.main ? require.main.filename : '?');
+  return async (t) => {
+    if (failures() >= FAIL_LIMIT) return t.skip(`the run stops: ${FAIL_LIMIT} tests have failed`);
+    let poll;
+    const stopped = new Promise((resolve, reject) => {
+      poll = setInterval(() => {
+        if (failures() < FAIL_LIMIT) return;
+        reject(new RunStopped(`the run stops: ${FAIL_LIMIT} tests have failed`));
+        // What the test still waits for ends with its browser.
+        for (const s of [...sessions]) s.close().catch(() => {});
+      }, 1000);
+    });
+    try {
+      return await Promise.race([fn(t), stopped]);
+    } catch (e) {
+      if (!(e instanceof RunStopped)) fs.appendFileSync(FAILURES, `${file}: ${name}: ${String(e && e.message || e).split('\n').slice(0, 6).join(' | ')}\n`);
+      throw e;
+    } finally {
+      clearInterval(poll);
+    }
+  };
+}
 function test(name, options, fn) {
-  if (typeof options === 'function') return nodeTest.test(name, { timeout: TIME_LIMIT_MS }, options);
-  return nodeTest.test(name, { timeout: TIME_LIMIT_MS, ...options }, fn);
+  if (typeof options === 'function') return nodeTest.test(name, { timeout: TIME_LIMIT_MS }, stopping(name, options));
+  return nodeTest.test(name, { timeout: TIME_LIMIT_MS, ...options }, stopping(name, fn));
 }
 const before = (fn, options = {}) => nodeTest.before(fn, { timeout: TIME_LIMIT_MS, ...options });
 const after = (fn, options = {}) => nodeTest.after(fn, { timeout: TIME_LIMIT_MS, ...options });
