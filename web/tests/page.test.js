@@ -487,6 +487,26 @@ test('after Stop, on a phone and a desktop, "Start again from this view" is on t
   assert.deepStrictEqual(where, [good, good, good, good]);
 });
 
+// The stopped viewer hears no key: the arrows, which steered H while it ran,
+// scroll the page again, each the way it points.
+test('after q the arrow keys scroll the page', async () => {
+  const page = await openPage(session, '?seed=' + SEED, { width: 390, height: 844 });
+  await page.keyboard.press('q');
+  await page.waitForFunction(() => window.terrainPage.stopped());
+  const seen = [];
+  for (const [key, from] of [['ArrowDown', 0], ['ArrowUp', 300]]) {
+    await page.evaluate((y) => { document.activeElement.blur(); window.scrollTo(0, y); }, from);
+    await settle(page);
+    const before = await page.evaluate(() => window.scrollY);
+    await page.keyboard.press(key);
+    await settle(page);
+    seen.push([key, before, Math.sign(await page.evaluate(() => window.scrollY) - before)]);
+  }
+  assert.deepStrictEqual(seen, [['ArrowDown', 0, 1], ['ArrowUp', 300, -1]]);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
+
 test('q stops at once: nothing answers, the view stays in the link, the browser has its keys back', async () => {
   for (const quit of ['q', 'Q']) {
     const page = await openPage(session, '?seed=' + SEED);
