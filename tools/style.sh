@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the tree's style: every C++ file as .clang-format lays it out,
 # ESLint's rules (web/eslint.config.js, pinned in web/package.json) on the
-# page, the server, the emscripten libraries and the browser tests, and
-# html-validate's on the page's HTML.
+# page, the server, the emscripten libraries and the browser tests,
+# html-validate's on the page's HTML, and every link of the docs to a file.
 # Usage: tools/style.sh [--fix]   (--fix rewrites the files instead)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,5 +38,8 @@ if ! (cd web && npx html-validate --config htmlvalidate.config.js page/index.htm
     echo "style: html-validate found the problems above in web/page/index.html" >&2
     status=1
 fi
+
+# Every image and page link of README.md and docs/ leads to a file.
+python3 tools/doc-links.py || status=1
 [ "$status" -eq 0 ] && echo "style: C++ formatted, page and server code lint-clean, the page valid HTML"
 exit "$status"
