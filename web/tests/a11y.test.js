@@ -4,7 +4,8 @@
 'use strict';
 const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
-const { startBrowser, settle, canvasOrigin } = require('./browser.js');
+const { startBrowser, openPage, settle, canvasOrigin } = require('./browser.js');
+const { HtmlValidate } = require('html-validate');
 
 const AXE = require.resolve('axe-core/axe.min.js');
 const SEED = 1767225600;
@@ -444,3 +445,30 @@ for (const v of [VIEWPORTS[1], DESKTOP]) {
     });
   }
 }
+
+// html-validate on the page as its scripts leave it: the Download group, the
+// lesson on a step with its comparison and plots, and the page stopped.
+test('html-validate: the page as its scripts leave it, running with the lesson open and stopped', async () => {
+  const validator = new HtmlValidate(require('../htmlvalidate-dom.config.js'));
+  const page = await openPage(session, '?seed=' + SEED, DESKTOP);
+  const found = {};
+  const check = async (phase) => {
+    const html = await page.evaluate(() => '<!DOCTYPE html>\n' + document.documentElement.outerHTML);
+    const lines = html.split('\n');
+    const report = await validator.validateString(html);
+    found[phase] = report.results.flatMap((r) => r.messages.map((m) =>
+      `${m.ruleId}: ${m.message} at …${lines[m.line - 1].slice(Math.max(0, m.column - 60), m.column + 40)}…`));
+  };
+  await page.click('#lesson-toggle');
+  await page.click('#lesson-forward');
+  await page.click('#lesson-compare-toggle');
+  await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
+  await check('lesson');
+  await page.focus('#canvas');
+  await page.keyboard.press('q');
+  await page.waitForFunction(() => window.terrainPage.stopped());
+  await check('stopped');
+  assert.deepStrictEqual(found, { lesson: [], stopped: [] });
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
