@@ -2,7 +2,7 @@
 // sizes running and stopped, the names in Chromium's accessibility tree, the live region's pace
 // during a drag, and the keyboard path through the controls.
 'use strict';
-const { test, before, after } = require('./browser.js');
+const { test, before, after, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasOrigin } = require('./browser.js');
 const { HtmlValidate } = require('html-validate');
@@ -34,8 +34,7 @@ async function open(v, query = '?seed=' + SEED) {
   await page.setBypassCSP(true);
   await page.setViewport(v);
   await page.goto(session.base + query, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
-                                   window.terrainPage.ready(), { timeout: 20000 });
+  await drawn(page, { ready: true });
   await page.addScriptTag({ path: AXE });
   await settle(page);
   return page;
@@ -246,7 +245,7 @@ test('hover looks only where a pointer hovers', { timeout: 180000 }, async () =>
       const page = await s.browser.newPage();
       await page.setViewport(DESKTOP);
       await page.goto(s.base + '?seed=' + SEED, { waitUntil: 'load' });
-      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      await drawn(page);
       const hovers = await page.evaluate(() => matchMedia('(hover: hover)').matches);
       const plain = await page.$eval('button[data-camera="farther"]', (b) => getComputedStyle(b).borderColor);
       await page.hover('button[data-camera="nearer"]');
@@ -383,8 +382,7 @@ test('Tab reaches commands, camera, link and Quit in order with a focus ring; En
   const [href, held] = [await page.$eval('#link', (a) => a.href), await state(page)];
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   assert.strictEqual(page.url(), href);
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
-                                   window.terrainPage.ready());
+  await drawn(page, { ready: true });
   assert.deepStrictEqual(await state(page), held);
   await page.close();
 });
@@ -420,7 +418,7 @@ for (const v of [VIEWPORTS[1], DESKTOP]) {
       await page.setBypassCSP(true);
       await page.setViewport(v);
       await page.goto(session.base + '?seed=' + SEED, { waitUntil: 'load' });
-      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      await drawn(page);
       await page.addScriptTag({ path: AXE });
       await page.keyboard.press('6');
       await page.click('#lesson-toggle');

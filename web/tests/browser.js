@@ -60,6 +60,26 @@ async function startBrowser({ site = SITE, args: extra = [] } = {}) {
 // The browsers this test file has open, closed at once when the run stops.
 const sessions = new Set();
 
+// Waits for the page's first frame (and, with `ready`, for the features it
+// loads after it): on a busy machine this may take long, so the limit is
+// generous, and a page that never gets there fails with what it showed.
+const DRAWN_LIMIT_MS = 60000;
+async function drawn(page, { ready = false, timeout = DRAWN_LIMIT_MS } = {}) {
+  try {
+    await page.waitForFunction((ready) => window.terrainPage && window.terrainPage.frames() > 0 &&
+                                           (!ready || window.terrainPage.ready()), { timeout }, ready);
+  } catch (e) {
+    const seen = await page.evaluate(() => {
+      const t = window.terrainPage;
+      const text = (id) => { const e = document.getElementById(id); return e && !e.hidden ? e.textContent : ''; };
+      return { address: location.href, started: !!t, frames: t ? t.frames() : 0, ready: t ? t.ready() : false,
+               failed: text('failed'), loading: text('loading') };
+    }).catch((err) => ({ unreadable: String(err) }));
+    throw new Error(`waited ${timeout / 1000} s for the first frame${ready ? ' and the features after it' : ''}: ` +
+                    `${JSON.stringify(seen)}; errors ${JSON.stringify(page.errors || [])} (${e.message})`);
+  }
+}
+
 // Opens the page (query e.g. '?seed=5'), in a viewport of puppeteer's form
 // { width, height, deviceScaleFactor } if given, and waits for its first frame
 // and for the features it loads after it (lesson, downloads, offline copy).
@@ -71,8 +91,7 @@ async function openPage(session, query = '', viewport = null) {
   page.on('pageerror', (e) => page.errors.push(String(e)));
   page.on('console', (m) => page.consoleLines.push({ type: m.type(), text: m.text() }));
   await page.goto(session.base + query, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
-                                   window.terrainPage.ready(), { timeout: 20000 });
+  await drawn(page, { ready: true });
   return page;
 }
 
@@ -191,4 +210,4 @@ function test(name, options, fn) {
 const before = (fn, options = {}) => nodeTest.before(fn, { timeout: TIME_LIMIT_MS, ...options });
 const after = (fn, options = {}) => nodeTest.after(fn, { timeout: TIME_LIMIT_MS, ...options });
 
-module.exports = { test, before, after, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };
+module.exports = { test, before, after, drawn, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };

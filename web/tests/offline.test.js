@@ -2,7 +2,7 @@
 // it opens and draws with the network really gone, a new build at the same
 // address replaces the cached one, it is installable, and it works from a sub-path.
 'use strict';
-const { test } = require('./browser.js');
+const { test, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const http = require('http');
@@ -87,8 +87,6 @@ function underPrefix(prefix, port, { routes = {}, log = null } = {}) {
   });
 }
 
-const drawn = (page) => page.waitForFunction(
-  () => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
 
 async function open(browser, url) {
   const page = await browser.newPage();

@@ -4,7 +4,7 @@
 // is released, the link to the current view, and quitting. All input goes through the
 // browser's own event path (DevTools protocol input events).
 'use strict';
-const { test, before, after } = require('./browser.js');
+const { test, before, after, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
 
@@ -406,7 +406,7 @@ test('the link to this view is short and opens on the same picture', async () =>
   await page.focus('#link');
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   assert.strictEqual(page.url(), address);
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
+  await drawn(page);
   const fresh = await state(page);
   assert.ok(same(await picture(page), want), 'the link shows another picture');
   // At another drawing-buffer size it opens on the same state.
