@@ -179,12 +179,14 @@ const failures = () => {
   try { return fs.readFileSync(FAILURES, 'utf8').split('\n').filter(Boolean).length; } catch (e) { return 0; }
 };
 class RunStopped extends Error {}
-function stopping(name, fn) {
+// A test that has not ended a second before its limit fails here, so that
+// its time-out is counted too (the runner's own would end it unheard).
+function stopping(name, limit, fn) {
   if (!FAILURES) return fn;
   const file = path.basename(require.main ? require.main.filename : '?');
   return async (t) => {
     if (failures() >= FAIL_LIMIT) return t.skip(`the run stops: ${FAIL_LIMIT} tests have failed`);
-    let poll;
+    let poll, late;
     const stopped = new Promise((resolve, reject) => {
       poll = setInterval(() => {
         if (failures() < FAIL_LIMIT) return;
@@ -192,20 +194,26 @@ function stopping(name, fn) {
         // What the test still waits for ends with its browser.
         for (const s of [...sessions]) s.close().catch(() => {});
       }, 1000);
+      late = setTimeout(() => reject(new Error(`not done within ${limit / 1000 - 1} s`)), limit - 1000);
     });
     try {
       return await Promise.race([fn(t), stopped]);
     } catch (e) {
-      if (!(e instanceof RunStopped)) fs.appendFileSync(FAILURES, `${file}: ${name}: ${String(e && e.message || e).split('\n').slice(0, 6).join(' | ')}\n`);
+      if (!(e instanceof RunStopped)) {
+        const why = String((e && e.message) || e).split('\n').slice(0, 6).join(' | ');
+        fs.appendFileSync(FAILURES, `${file}: ${name}: ${why}\n`);
+      }
       throw e;
     } finally {
       clearInterval(poll);
+      clearTimeout(late);
     }
   };
 }
 function test(name, options, fn) {
-  if (typeof options === 'function') return nodeTest.test(name, { timeout: TIME_LIMIT_MS }, stopping(name, options));
-  return nodeTest.test(name, { timeout: TIME_LIMIT_MS, ...options }, stopping(name, fn));
+  if (typeof options === 'function') [options, fn] = [{}, options];
+  const limit = options.timeout || TIME_LIMIT_MS;
+  return nodeTest.test(name, { ...options, timeout: limit }, stopping(name, limit, fn));
 }
 const before = (fn, options = {}) => nodeTest.before(fn, { timeout: TIME_LIMIT_MS, ...options });
 const after = (fn, options = {}) => nodeTest.after(fn, { timeout: TIME_LIMIT_MS, ...options });
