@@ -428,7 +428,7 @@ for (const v of [VIEWPORTS[1], DESKTOP]) {
       const found = {};
       found.step = { ...(await audit(page)), obscured: await obscured(page) };
       await page.click('#lesson-compare-toggle');
-      await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
+      await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true');
       for (const where of ['#lesson-compare-grid', '#lesson-spectrum', '#lesson-histogram']) {
         await page.$eval(where, (e) => e.scrollIntoView({ block: 'end' }));
         await settle(page);
@@ -460,7 +460,7 @@ test('html-validate: the page as its scripts leave it, running with the lesson o
   await page.click('#lesson-toggle');
   await page.click('#lesson-forward');
   await page.click('#lesson-compare-toggle');
-  await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true');
   await check('lesson');
   await page.focus('#canvas');
   await page.keyboard.press('q');

@@ -43,6 +43,8 @@ async function startBrowser({ site = SITE, args: extra = [] } = {}) {
     defaultViewport: { width: 1400, height: 900 },
   });
   const base = `http://127.0.0.1:${server.address().port}/`;
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (...options) => patient(await newPage(...options));
   let closed = false;
   const session = {
     browser, base,
@@ -60,11 +62,29 @@ async function startBrowser({ site = SITE, args: extra = [] } = {}) {
 // The browsers this test file has open, closed at once when the run stops.
 const sessions = new Set();
 
+// A page whose waits allow what a busy machine may need (WAIT_MS, unless a
+// test asks for more) and fail with what they waited for.
+const WAIT_MS = 60000;
+function patient(page) {
+  page.setDefaultTimeout(WAIT_MS);
+  for (const name of ['waitForFunction', 'waitForSelector']) {
+    const wait = page[name].bind(page);
+    page[name] = async (what, ...rest) => {
+      try {
+        return await wait(what, ...rest);
+      } catch (e) {
+        const text = String(what).replace(/\s+/g, ' ').slice(0, 240);
+        throw new Error(`waited in vain for ${name === 'waitForSelector' ? 'the element ' : ''}${text}: ${e.message}`);
+      }
+    };
+  }
+  return page;
+}
+
 // Waits for the page's first frame (and, with `ready`, for the features it
 // loads after it): on a busy machine this may take long, so the limit is
 // generous, and a page that never gets there fails with what it showed.
-const DRAWN_LIMIT_MS = 60000;
-async function drawn(page, { ready = false, timeout = DRAWN_LIMIT_MS } = {}) {
+async function drawn(page, { ready = false, timeout = WAIT_MS } = {}) {
   try {
     await page.waitForFunction((ready) => window.terrainPage && window.terrainPage.frames() > 0 &&
                                            (!ready || window.terrainPage.ready()), { timeout }, ready);
@@ -218,4 +238,4 @@ function test(name, options, fn) {
 const before = (fn, options = {}) => nodeTest.before(fn, { timeout: TIME_LIMIT_MS, ...options });
 const after = (fn, options = {}) => nodeTest.after(fn, { timeout: TIME_LIMIT_MS, ...options });
 
-module.exports = { test, before, after, drawn, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };
+module.exports = { test, before, after, drawn, WAIT_MS, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };

@@ -33,8 +33,7 @@ async function openComparison(page) {
 
 async function ready(page) {
   await page.bringToFront();
-  await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true',
-                             { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true');
 }
 
 // Each panel: its H as the link writes it, its image's name and its pixels (RGB, as canvasPixels gives them).

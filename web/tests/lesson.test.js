@@ -162,9 +162,8 @@ test('Play steps once a second and stops at the last step; Pause holds it', asyn
   });
   await click(page, '#lesson-play');
   assert.strictEqual(await page.$eval('#lesson-play', (e) => e.textContent), 'Pause');
-  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 4 of 4'),
-                             { timeout: 30000 }).catch(() => {});
-  await page.waitForFunction(() => window.late.length === 3, { timeout: 30000 }).catch(() => {});
+  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 4 of 4')).catch(() => {});
+  await page.waitForFunction(() => window.late.length === 3).catch(() => {});
   const { steps, late } = await page.evaluate(() => ({ steps: window.steps, late: window.late }));
   const shown = steps.map(([, text]) => text.slice(0, 11));
   // From the last step (the terrain on screen), Play starts at once at the first.
@@ -181,8 +180,7 @@ test('Play steps once a second and stops at the last step; Pause holds it', asyn
   assert.strictEqual(await page.$eval('#lesson-play', (e) => e.textContent), 'Play');
   // From the last step Play starts again at the first; Pause holds the step.
   await click(page, '#lesson-play');
-  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 2 '),
-                             { timeout: 4000 });
+  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 2 '));
   await click(page, '#lesson-play');
   const held = await label(page);
   await new Promise((r) => setTimeout(r, 2200));

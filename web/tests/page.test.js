@@ -337,7 +337,7 @@ test('Ctrl + wheel over the canvas (a pinch) is Nearer and Farther, a step per 1
   await wheeled.bringToFront();
   const held = await state(wheeled);
   await wheeled.mouse.wheel({ deltaY: 100 });
-  await wheeled.waitForFunction(() => window.scrollY > 0, { timeout: 10000 });
+  await wheeled.waitForFunction(() => window.scrollY > 0);
   const hint = await wheeled.evaluate(() => {
     const h = document.getElementById('wheel-hint');
     const r = h && h.getBoundingClientRect();

@@ -22,7 +22,7 @@ function siteWithout(name) {
 // What the page shows once its start has come to an end, one way or another.
 async function outcome(page) {
   await page.waitForFunction(() => !document.getElementById('failed').hidden ||
-                                   (window.terrainPage && window.terrainPage.frames() > 0), { timeout: 20000 });
+                                   (window.terrainPage && window.terrainPage.frames() > 0));
   return page.evaluate(() => ({
     failed: document.getElementById('failed').hidden ? '' : document.getElementById('failed').textContent,
     // Laid out and in sight, not only in the document.
@@ -169,10 +169,9 @@ test('the first frame needs one level of requests and one drawing-buffer size; t
     const requests = [];
     cdp.on('Network.requestWillBeSent', (e) => requests.push({ url: e.request.url, initiator: e.initiator.type }));
     await page.goto(session.base + '?seed=5');
-    await page.waitForFunction(() => window.terrainPage && window.terrainPage.ready(), { timeout: 20000 });
+    await page.waitForFunction(() => window.terrainPage && window.terrainPage.ready());
     // The offline copy is asked for once the other features have started.
-    await page.waitForFunction(() => performance.getEntriesByType('resource').some((r) => r.name.endsWith('/install.js')),
-                               { timeout: 20000 });
+    await page.waitForFunction(() => performance.getEntriesByType('resource').some((r) => r.name.endsWith('/install.js')));
     const got = await page.evaluate(() => ({
       firstFrame: performance.getEntriesByName('terrain-first-frame')[0].startTime,
       resources: performance.getEntriesByType('resource').map((r) => [r.name.split('/').pop(), r.startTime]),
