@@ -63,8 +63,11 @@ async function startDesktop(seed) {
 
   async function started() {
     const number = await until('Xvfb to start', () => (fs.readFileSync(fdFile, 'utf8').match(/^\d+/) || [null])[0], 60);
+    // The clock stands at the seed's second (no '@', which would start it
+    // there and let it run): a viewer slow to start on a busy machine reads
+    // the same second, and the seed, however late it reads it.
     const env = { ...process.env, DISPLAY: ':' + number, LD_PRELOAD: FAKETIME, TZ: 'UTC',
-                  FAKETIME: '@' + new Date(seed * 1000).toISOString().replace('T', ' ').slice(0, 19),
+                  FAKETIME: new Date(seed * 1000).toISOString().replace('T', ' ').slice(0, 19),
                   FAKETIME_DONT_FAKE_MONOTONIC: '1' };
     viewer = spawn(VIEWER, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     let exited = null;
