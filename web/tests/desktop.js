@@ -35,7 +35,21 @@ function coloured(img) {
   return n > 50;
 }
 
+// The viewer on a server of its own. Xvfb -displayfd picks a free display,
+// which another test's or another build's new server can take from it in
+// the moment between: a viewer that cannot open the display it was given
+// starts again on a new server, up to three times.
 async function startDesktop(seed) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startOnce(seed);
+    } catch (e) {
+      if (attempt === 3 || !/failed to open display/.test(e.message)) throw e;
+    }
+  }
+}
+
+async function startOnce(seed) {
   if (!fs.existsSync(VIEWER)) throw new Error(`no desktop viewer at ${VIEWER} (build it first)`);
   if (!FAKETIME) throw new Error('libfaketime is not installed (Debian package libfaketime)');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-desktop-'));
