@@ -30,8 +30,10 @@ stage_build() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERRAIN_BUILD_TESTS=ON -DTERRAIN_BUILD_BENCH=ON
     cmake --build build -j "$jobs"
 }
-# Unit, GL-context, end-to-end, robustness, memcheck and run.sh tests.
+# Unit, GL-context, end-to-end, robustness, memcheck and run.sh tests; run
+# alone, the stage first builds what they test (after the build stage, a no-op).
 stage_ctest() {
+    stage_build
     ctest --test-dir build --output-on-failure -j "$jobs"
 }
 # The unit and GL tests again under AddressSanitizer and UndefinedBehaviorSanitizer.

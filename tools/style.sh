@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the tree's style: every C++ file as .clang-format lays it out,
 # ESLint's rules (eslint.config.js, pinned in web/package.json) on every JS
-# file, shellcheck on every shell script, flake8 on every Python file, and
-# every text file as .editorconfig says.
+# file, shellcheck on every shell script, flake8 on every Python file, every
+# text file as .editorconfig says, html-validate's on the page's HTML, and
+# every link of the docs to a file.
 # Usage: tools/style.sh [--fix]   (--fix rewrites the C++ and JS instead)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,5 +63,15 @@ if ! /usr/bin/python3 tools/editorconfig-check.py "${tracked[@]}"; then
     echo "style: files not as .editorconfig says" >&2
     status=1
 fi
-[ "$status" -eq 0 ] && echo "style: C++ formatted; JS, shell and Python lint-clean; text as .editorconfig says"
+
+# html-validate (pinned in web/package.json, rules in web/htmlvalidate.config.js)
+# on the page as served; a11y.test.js checks it again as its scripts leave it.
+if ! (cd web && npx html-validate --config htmlvalidate.config.js page/index.html); then
+    echo "style: html-validate found the problems above in web/page/index.html" >&2
+    status=1
+fi
+
+# Every image and page link of README.md and docs/ leads to a file.
+python3 tools/doc-links.py || status=1
+[ "$status" -eq 0 ] && echo "style: C++ formatted; JS, shell and Python lint-clean; text as .editorconfig says; the page valid HTML; the docs' links whole"
 exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/site/ (index.html, page.js,
-# terrain-viewer.js and .wasm: static files with relative addresses) with
+# Builds the browser version into build-web/site/ (index.html, the page's
+# modules and style, terrain-viewer.js and .wasm, the export worker's .wasm,
+# the service worker: static files with relative addresses) with
 # Debian's emscripten, installing it first if it is missing. With --driver,
 # also readies what the tests and the benchmark drive it with: Debian's
 # chromium and the browser driver pinned by web/package-lock.json.

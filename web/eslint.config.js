@@ -31,7 +31,7 @@ module.exports = [
     },
   },
   {
-    files: ['serve.js', 'tests/**/*.js', 'tools/**/*.js', 'eslint.config.js'],
+    files: ['serve.js', 'tests/**/*.js', 'tools/**/*.js', 'eslint.config.js', 'htmlvalidate.config.js', 'htmlvalidate-dom.config.js'],
     // Tests also hold functions that run in the page, where the runtime's Module and heaps are globals.
     languageOptions: { sourceType: 'commonjs',
                        globals: { ...globals.node, ...globals.browser, Module: 'readonly', HEAP8: 'readonly' } },

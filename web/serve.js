@@ -210,8 +210,10 @@ function handler(root) {
   };
 }
 
-// A request the parser refuses: 431 for headers (or an address) over Node's
-
+// A request the parser refuses: over Node's one limit on the request line and
+// headers together, 414 when the request line is over LINE_LIMIT (or ends
+// nowhere in what was read), else 431; any other parse error 400; the socket
+// closes after the answer.
 // CONNECT (which Node hands over apart) is 405 as any other method but GET and HEAD.
 function onClientError(err, socket) {
   if (err.code === 'ECONNRESET' || !socket.writable || socket.answered) return socket.destroy();

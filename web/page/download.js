@@ -61,7 +61,7 @@ async function download(kind) {
 // A labelled millimetre field, with the message that says what it takes,
 // shown while its value is not one.
 function numberField(id, label, value, most, rule) {
-  const wrap = el('label', { class: 'field', for: id }, label);
+  const wrap = el('label', { class: 'field' }, label);
   const input = el('input', { id, type: 'number', inputmode: 'decimal', min: '0', max: String(most),
                               step: 'any', value: String(value), required: '',
                               'aria-describedby': id + '-problem' });

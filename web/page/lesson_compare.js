@@ -109,7 +109,7 @@ export function buildCompare(v, panel) {
   ui = {};
   ui.toggle = el('button', { type: 'button', class: 'cmd', id: 'lesson-compare-toggle', 'aria-expanded': 'false',
                              'aria-controls': 'lesson-compare' }, 'Compare H');
-  const section = el('div', { id: 'lesson-compare', role: 'region', 'aria-labelledby': 'lesson-compare-title' });
+  const section = el('section', { id: 'lesson-compare', 'aria-labelledby': 'lesson-compare-title' });
   section.hidden = true;
   section.append(el('h2', { id: 'lesson-compare-title' }, 'The same terrain at other H'));
   section.append(el('p', {}, 'The same random numbers at each H: the stream\'s Gaussian deviates do not depend ' +

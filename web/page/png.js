@@ -1,6 +1,6 @@
 // The PNG container around the export library's samples and text: chunks with
 // their CRC around the browser's own zlib stream (CompressionStream 'deflate'),
-// no encoder shipped. Used by the page and by its export worker.
+// no encoder shipped. Used by the export worker, which streams its rows.
 
 const CRC_TABLE = (() => {
   const t = new Uint32Array(256);

@@ -111,7 +111,7 @@ export function init(v, section, downloadPage) {
       shownFor = '';
       showSizes();
     });
-    const label = el('label', { class: 'field', for: id });
+    const label = el('label', { class: 'field' });
     const text = el('span', {}, ' ' + name);
     if (n === 0) ui.viewerSize = text;
     label.append(input, text);

@@ -2,9 +2,10 @@
 // sizes running and stopped, the names in Chromium's accessibility tree, the live region's pace
 // during a drag, and the keyboard path through the controls.
 'use strict';
-const { test, before, after } = require('./browser.js');
+const { test, before, after, drawn } = require('./browser.js');
 const assert = require('node:assert');
-const { startBrowser, settle, canvasOrigin } = require('./browser.js');
+const { startBrowser, openPage, settle, canvasOrigin } = require('./browser.js');
+const { HtmlValidate } = require('html-validate');
 
 const AXE = require.resolve('axe-core/axe.min.js');
 const SEED = 1767225600;
@@ -13,8 +14,8 @@ const VIEWPORTS = [
   [1180, 820, 2, true], [683, 657, 1, false], [1366, 768, 1, false], [1920, 1080, 1, false],
 ].map(([width, height, deviceScaleFactor, touch]) => ({ width, height, deviceScaleFactor, hasTouch: touch, isMobile: touch }));
 const DESKTOP = VIEWPORTS[6];
-const COMMANDS = ['Level 1', 'Level 2', 'Level 3', 'Level 4', 'Level 5', 'Level 6', 'H down (rougher)',
-                  'H up (smoother)', 'Height colours', 'Mountain'];
+const COMMANDS = ['Level 1', 'Level 2', 'Level 3', 'Level 4', 'Level 5', 'Level 6', 'Rougher (H down)',
+                  'Smoother (H up)', 'Height colours', 'Mountain'];
 const CAMERA = ['Turn left', 'Turn right', 'Turn up', 'Turn down', 'Twist left', 'Twist right', 'Nearer', 'Farther'];
 // Best-practice rules that must have run and passed: axe's defaults include them.
 const BEST_PRACTICE = ['page-has-heading-one', 'landmark-one-main', 'region', 'heading-order'];
@@ -33,8 +34,7 @@ async function open(v, query = '?seed=' + SEED) {
   await page.setBypassCSP(true);
   await page.setViewport(v);
   await page.goto(session.base + query, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
-                                   window.terrainPage.ready(), { timeout: 20000 });
+  await drawn(page, { ready: true });
   await page.addScriptTag({ path: AXE });
   await settle(page);
   return page;
@@ -83,8 +83,8 @@ function expectedShown(s) {
   const ax = {};
   for (let n = 1; n <= 6; n++) ax['Level ' + n] = { pressed: s.level === n ? 'true' : 'false', disabled: false };
   // H steps by 0.2 from 0.6 within 0.2 .. 1.8.
-  ax['H down (rougher)'] = { pressed: undefined, disabled: s.h < 0.3 };
-  ax['H up (smoother)'] = { pressed: undefined, disabled: s.h > 1.7 };
+  ax['Rougher (H down)'] = { pressed: undefined, disabled: s.h < 0.3 };
+  ax['Smoother (H up)'] = { pressed: undefined, disabled: s.h > 1.7 };
   ax['Height colours'] = { pressed: s.coloured ? 'true' : 'false', disabled: false };
   ax['Mountain'] = { pressed: s.mountain ? 'true' : 'false', disabled: false };
   const looksPressed = [String(s.level), ...(s.coloured ? ['c'] : []), ...(s.mountain ? ['m'] : [])].sort();
@@ -114,22 +114,39 @@ const axNode = async (page, selector) => (await axNodes(page, selector))[0];
 
 const state = (page) => page.evaluate(() => window.terrainPage.state());
 
+// The text whose contrast axe could not check because something lies over it.
+const obscured = (page) => page.evaluate(async () => {
+  const r = await window.axe.run(document, { runOnly: ['color-contrast'], resultTypes: ['incomplete'] });
+  return r.incomplete.flatMap((x) => x.nodes.map((n) => `${n.target.join(' ')}: ` +
+    n.any.map((a) => (a.data && a.data.messageKey) || a.message).join(', ')));
+});
+
 for (const v of VIEWPORTS) {
-  test(`axe at ${name(v)}: no violation, nothing serious to review, running and stopped`, async () => {
+  test(`axe at ${name(v)}: no violation, nothing to review, running, with the lesson open and stopped`, async () => {
     const page = await open(v);
     const found = {};
-    for (const phase of ['running', 'stopped']) {
+    for (const phase of ['running', 'lesson', 'stopped']) {
+      if (phase === 'lesson') {
+        await page.click('#lesson-toggle');
+        await page.click('#lesson-forward');
+        // The Download group last: below the lesson, where the pinned canvas once lay over it.
+        await page.$eval('#download', (e) => e.scrollIntoView({ block: 'end' }));
+        await settle(page);
+      }
       if (phase === 'stopped') {
+        await page.focus('#canvas');
         await page.keyboard.press('q');
         await page.waitForFunction(() => window.terrainPage.stopped());
         await settle(page);
       }
       const r = await audit(page);
-      found[phase] = { violations: r.violations, review: r.review,
-                       bestPracticeNotPassed: BEST_PRACTICE.filter((rule) => !r.passed.includes(rule)) };
+      found[phase] = { violations: r.violations, review: r.review, obscured: await obscured(page),
+                       bestPracticeNotPassed: BEST_PRACTICE.filter((rule) => !r.passed.includes(rule)),
+                       // No file is being made: the Download group's progress bar is out of sight.
+                       progressShown: await page.$eval('#download-progress', (e) => e.checkVisibility()) };
     }
-    const clean = { violations: [], review: [], bestPracticeNotPassed: [] };
-    assert.deepStrictEqual(found, { running: clean, stopped: clean });
+    const clean = { violations: [], review: [], obscured: [], bestPracticeNotPassed: [], progressShown: false };
+    assert.deepStrictEqual(found, { running: clean, lesson: clean, stopped: clean });
     assert.deepStrictEqual(page.errors, []);
     await page.close();
   });
@@ -228,7 +245,7 @@ test('hover looks only where a pointer hovers', { timeout: 180000 }, async () =>
       const page = await s.browser.newPage();
       await page.setViewport(DESKTOP);
       await page.goto(s.base + '?seed=' + SEED, { waitUntil: 'load' });
-      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      await drawn(page);
       const hovers = await page.evaluate(() => matchMedia('(hover: hover)').matches);
       const plain = await page.$eval('button[data-camera="farther"]', (b) => getComputedStyle(b).borderColor);
       await page.hover('button[data-camera="nearer"]');
@@ -365,8 +382,7 @@ test('Tab reaches commands, camera, link and Quit in order with a focus ring; En
   const [href, held] = [await page.$eval('#link', (a) => a.href), await state(page)];
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   assert.strictEqual(page.url(), href);
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
-                                   window.terrainPage.ready());
+  await drawn(page, { ready: true });
   assert.deepStrictEqual(await state(page), held);
   await page.close();
 });
@@ -402,7 +418,7 @@ for (const v of [VIEWPORTS[1], DESKTOP]) {
       await page.setBypassCSP(true);
       await page.setViewport(v);
       await page.goto(session.base + '?seed=' + SEED, { waitUntil: 'load' });
-      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      await drawn(page);
       await page.addScriptTag({ path: AXE });
       await page.keyboard.press('6');
       await page.click('#lesson-toggle');
@@ -410,18 +426,13 @@ for (const v of [VIEWPORTS[1], DESKTOP]) {
       await page.click('#lesson-forward');
       await settle(page);
       const found = {};
-      const obscured = () => page.evaluate(async () => {
-        const r = await window.axe.run(document, { runOnly: ['color-contrast'], resultTypes: ['incomplete'] });
-        return r.incomplete.flatMap((x) => x.nodes.map((n) => `${n.target.join(' ')}: ` +
-          n.any.map((a) => (a.data && a.data.messageKey) || a.message).join(', ')));
-      });
-      found.step = { ...(await audit(page)), obscured: await obscured() };
+      found.step = { ...(await audit(page)), obscured: await obscured(page) };
       await page.click('#lesson-compare-toggle');
-      await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
+      await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true');
       for (const where of ['#lesson-compare-grid', '#lesson-spectrum', '#lesson-histogram']) {
         await page.$eval(where, (e) => e.scrollIntoView({ block: 'end' }));
         await settle(page);
-        found[where] = { ...(await audit(page)), obscured: await obscured() };
+        found[where] = { ...(await audit(page)), obscured: await obscured(page) };
       }
       const clean = { violations: [], review: [], obscured: [] };
       for (const k of Object.keys(found)) delete found[k].passed;
@@ -432,3 +443,30 @@ for (const v of [VIEWPORTS[1], DESKTOP]) {
     });
   }
 }
+
+// html-validate on the page as its scripts leave it: the Download group, the
+// lesson on a step with its comparison and plots, and the page stopped.
+test('html-validate: the page as its scripts leave it, running with the lesson open and stopped', async () => {
+  const validator = new HtmlValidate(require('../htmlvalidate-dom.config.js'));
+  const page = await openPage(session, '?seed=' + SEED, DESKTOP);
+  const found = {};
+  const check = async (phase) => {
+    const html = await page.evaluate(() => '<!DOCTYPE html>\n' + document.documentElement.outerHTML);
+    const lines = html.split('\n');
+    const report = await validator.validateString(html);
+    found[phase] = report.results.flatMap((r) => r.messages.map((m) =>
+      `${m.ruleId}: ${m.message} at …${lines[m.line - 1].slice(Math.max(0, m.column - 60), m.column + 40)}…`));
+  };
+  await page.click('#lesson-toggle');
+  await page.click('#lesson-forward');
+  await page.click('#lesson-compare-toggle');
+  await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true');
+  await check('lesson');
+  await page.focus('#canvas');
+  await page.keyboard.press('q');
+  await page.waitForFunction(() => window.terrainPage.stopped());
+  await check('stopped');
+  assert.deepStrictEqual(found, { lesson: [], stopped: [] });
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});

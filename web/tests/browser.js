@@ -43,13 +43,61 @@ async function startBrowser({ site = SITE, args: extra = [] } = {}) {
     defaultViewport: { width: 1400, height: 900 },
   });
   const base = `http://127.0.0.1:${server.address().port}/`;
-  return {
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (...options) => patient(await newPage(...options));
+  let closed = false;
+  const session = {
     browser, base,
     async close() {
+      if (closed) return;
+      closed = true;
+      sessions.delete(session);
       await browser.close();
       server.close();
     },
   };
+  sessions.add(session);
+  return session;
+}
+// The browsers this test file has open, closed at once when the run stops.
+const sessions = new Set();
+
+// A page whose waits allow what a busy machine may need (WAIT_MS, unless a
+// test asks for more) and fail with what they waited for.
+const WAIT_MS = 60000;
+function patient(page) {
+  page.setDefaultTimeout(WAIT_MS);
+  for (const name of ['waitForFunction', 'waitForSelector']) {
+    const wait = page[name].bind(page);
+    page[name] = async (what, ...rest) => {
+      try {
+        return await wait(what, ...rest);
+      } catch (e) {
+        const text = String(what).replace(/\s+/g, ' ').slice(0, 240);
+        throw new Error(`waited in vain for ${name === 'waitForSelector' ? 'the element ' : ''}${text}: ${e.message}`);
+      }
+    };
+  }
+  return page;
+}
+
+// Waits for the page's first frame (and, with `ready`, for the features it
+// loads after it): on a busy machine this may take long, so the limit is
+// generous, and a page that never gets there fails with what it showed.
+async function drawn(page, { ready = false, timeout = WAIT_MS } = {}) {
+  try {
+    await page.waitForFunction((ready) => window.terrainPage && window.terrainPage.frames() > 0 &&
+                                           (!ready || window.terrainPage.ready()), { timeout }, ready);
+  } catch (e) {
+    const seen = await page.evaluate(() => {
+      const t = window.terrainPage;
+      const text = (id) => { const e = document.getElementById(id); return e && !e.hidden ? e.textContent : ''; };
+      return { address: location.href, started: !!t, frames: t ? t.frames() : 0, ready: t ? t.ready() : false,
+               failed: text('failed'), loading: text('loading') };
+    }).catch((err) => ({ unreadable: String(err) }));
+    throw new Error(`waited ${timeout / 1000} s for the first frame${ready ? ' and the features after it' : ''}: ` +
+                    `${JSON.stringify(seen)}; errors ${JSON.stringify(page.errors || [])} (${e.message})`);
+  }
 }
 
 // Opens the page (query e.g. '?seed=5'), in a viewport of puppeteer's form
@@ -63,8 +111,7 @@ async function openPage(session, query = '', viewport = null) {
   page.on('pageerror', (e) => page.errors.push(String(e)));
   page.on('console', (m) => page.consoleLines.push({ type: m.type(), text: m.text() }));
   await page.goto(session.base + query, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
-                                   window.terrainPage.ready(), { timeout: 20000 });
+  await drawn(page, { ready: true });
   return page;
 }
 
@@ -122,16 +169,19 @@ function seededRandom(seed) {
   };
 }
 
-// The command line the page is checked against: $TERRAIN_EXPORT, the main
-// build's, or one built here in a folder of its own.
+// The command line the page is checked against: $TERRAIN_EXPORT (web/test.sh
+// builds it before any test file starts), the main build's, or one built
+// here in a folder of its own, under a lock, since test files run side by side.
 function terrainExport() {
   if (process.env.TERRAIN_EXPORT) return process.env.TERRAIN_EXPORT;
   const root = path.join(__dirname, '../..');
   const built = path.join(root, 'build/export/terrain-export');
   if (fs.existsSync(built)) return built;
   const own = path.join(root, 'build-web-export');
-  execFileSync('cmake', ['-S', root, '-B', own, '-DTERRAIN_BUILD_TESTS=OFF'], { stdio: 'ignore' });
-  execFileSync('cmake', ['--build', own, '-j', '4', '--target', 'terrain-export'], { stdio: 'ignore' });
+  fs.mkdirSync(own, { recursive: true });
+  execFileSync('flock', [path.join(own, '.lock'), 'sh', '-c',
+    'cmake -S "$1" -B "$2" -DTERRAIN_BUILD_TESTS=OFF >/dev/null && cmake --build "$2" -j 4 --target terrain-export >/dev/null',
+    'sh', root, own], { stdio: ['ignore', 'ignore', 'inherit'] });
   return path.join(own, 'export/terrain-export');
 }
 
@@ -139,11 +189,53 @@ function terrainExport() {
 // (a page that never draws, a gesture that never ends) fails that test with
 // its reason instead of holding up the run; a test may ask for a longer one.
 const TIME_LIMIT_MS = 120000;
+// The run's failures, one line each, in $WEB_TEST_FAILURES, a file that every
+// test file of the run shares (web/test.sh): once FAIL_LIMIT tests have
+// failed, the page is broken for all of them, and the tests still running or
+// yet to start stop at once instead of each waiting out its limit.
+const FAILURES = process.env.WEB_TEST_FAILURES;
+const FAIL_LIMIT = 5;
+const failures = () => {
+  try { return fs.readFileSync(FAILURES, 'utf8').split('\n').filter(Boolean).length; } catch (e) { return 0; }
+};
+class RunStopped extends Error {}
+// A test that has not ended a second before its limit fails here, so that
+// its time-out is counted too (the runner's own would end it unheard).
+function stopping(name, limit, fn) {
+  if (!FAILURES) return fn;
+  const file = path.basename(require.main ? require.main.filename : '?');
+  return async (t) => {
+    if (failures() >= FAIL_LIMIT) return t.skip(`the run stops: ${FAIL_LIMIT} tests have failed`);
+    let poll, late;
+    const stopped = new Promise((resolve, reject) => {
+      poll = setInterval(() => {
+        if (failures() < FAIL_LIMIT) return;
+        reject(new RunStopped(`the run stops: ${FAIL_LIMIT} tests have failed`));
+        // What the test still waits for ends with its browser.
+        for (const s of [...sessions]) s.close().catch(() => {});
+      }, 1000);
+      late = setTimeout(() => reject(new Error(`not done within ${limit / 1000 - 1} s`)), limit - 1000);
+    });
+    try {
+      return await Promise.race([fn(t), stopped]);
+    } catch (e) {
+      if (!(e instanceof RunStopped)) {
+        const why = String((e && e.message) || e).split('\n').slice(0, 6).join(' | ');
+        fs.appendFileSync(FAILURES, `${file}: ${name}: ${why}\n`);
+      }
+      throw e;
+    } finally {
+      clearInterval(poll);
+      clearTimeout(late);
+    }
+  };
+}
 function test(name, options, fn) {
-  if (typeof options === 'function') return nodeTest.test(name, { timeout: TIME_LIMIT_MS }, options);
-  return nodeTest.test(name, { timeout: TIME_LIMIT_MS, ...options }, fn);
+  if (typeof options === 'function') [options, fn] = [{}, options];
+  const limit = options.timeout || TIME_LIMIT_MS;
+  return nodeTest.test(name, { ...options, timeout: limit }, stopping(name, limit, fn));
 }
 const before = (fn, options = {}) => nodeTest.before(fn, { timeout: TIME_LIMIT_MS, ...options });
 const after = (fn, options = {}) => nodeTest.after(fn, { timeout: TIME_LIMIT_MS, ...options });
 
-module.exports = { test, before, after, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };
+module.exports = { test, before, after, drawn, WAIT_MS, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };

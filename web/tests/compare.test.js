@@ -4,7 +4,7 @@
 // terrain-export --compare-h; choosing a panel; the link that opens the
 // comparison; two panels to a row on a phone, one row on a desktop.
 'use strict';
-const { test, before, after } = require('./browser.js');
+const { test, before, after, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const { execFileSync } = require('child_process');
 const { startBrowser, openPage, settle, canvasPixels, differing, terrainExport } = require('./browser.js');
@@ -33,8 +33,7 @@ async function openComparison(page) {
 
 async function ready(page) {
   await page.bringToFront();
-  await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true',
-                             { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true');
 }
 
 // Each panel: its H as the link writes it, its image's name and its pixels (RGB, as canvasPixels gives them).
@@ -108,7 +107,7 @@ for (const [seed, keys, viewport] of CASES) {
       if (!other) other = await openPage(session, withH(href, p.h), viewport);
       else {
         await other.goto(session.base + withH(href, p.h), { waitUntil: 'load' });
-        await other.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+        await drawn(other);
       }
       await settle(other);
       assert.match(other.url(), new RegExp(`&h=${p.h.replace('.', '\\.')}&`));

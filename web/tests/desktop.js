@@ -35,7 +35,21 @@ function coloured(img) {
   return n > 50;
 }
 
+// The viewer on a server of its own. Xvfb -displayfd picks a free display,
+// which another test's or another build's new server can take from it in
+// the moment between: a viewer that cannot open the display it was given
+// starts again on a new server, up to three times.
 async function startDesktop(seed) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startOnce(seed);
+    } catch (e) {
+      if (attempt === 3 || !/failed to open display/.test(e.message)) throw e;
+    }
+  }
+}
+
+async function startOnce(seed) {
   if (!fs.existsSync(VIEWER)) throw new Error(`no desktop viewer at ${VIEWER} (build it first)`);
   if (!FAKETIME) throw new Error('libfaketime is not installed (Debian package libfaketime)');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'terrain-desktop-'));
@@ -44,73 +58,93 @@ async function startDesktop(seed) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1400x24', '-nolisten', 'tcp'],
                      { stdio: ['ignore', 'ignore', 'ignore', fd] });
   fs.closeSync(fd);
-  const number = await until('Xvfb to start', () => (fs.readFileSync(fdFile, 'utf8').match(/^\d+/) || [null])[0]);
-  const env = { ...process.env, DISPLAY: ':' + number, LD_PRELOAD: FAKETIME, TZ: 'UTC',
-                FAKETIME: '@' + new Date(seed * 1000).toISOString().replace('T', ' ').slice(0, 19),
-                FAKETIME_DONT_FAKE_MONOTONIC: '1' };
-  const viewer = spawn(VIEWER, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let exited = null;
-  viewer.on('exit', (code) => { exited = code; });
-  const xenv = { ...process.env, DISPLAY: ':' + number };
-  const xdo = (...args) => execFileSync('xdotool', args, { env: xenv }).toString().trim();
-  const id = await until('the viewer window', () => {
-    if (exited !== null) throw new Error('the desktop viewer exited at start');
-    try { return xdo('search', '--onlyvisible', '--name', '^GEO27 TK4 - Solution$').split('\n')[0]; }
-    catch (e) { return null; }
-  });
-  // No window manager: GLUT's (-1, -1) would leave a row and a column off screen.
-  xdo('windowmove', '--sync', id, '20', '20');
-  xdo('windowfocus', '--sync', id);
+  let viewer = null;
+  let said = '';
+  // A start that fails leaves no server or viewer behind (a child still
+  // running would keep the test file's process alive), and says what the
+  // viewer printed.
+  const stop = () => {
+    if (viewer && viewer.exitCode === null) viewer.kill();
+    xvfb.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    return await started();
+  } catch (e) {
+    stop();
+    throw new Error(`${e.message}${said ? `; the viewer said: ${said.trim()}` : ''}`);
+  }
 
-  // The window as it is now, its size read from the same capture (binary PPM).
-  const pixels = () => {
-    const ppm = execFileSync('import', ['-window', id, '-depth', '8', 'ppm:-'], { env: xenv, maxBuffer: 1 << 26 });
-    const head = ppm.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-    if (!head) throw new Error('import gave no binary PPM of the window');
-    const width = Number(head[1]), height = Number(head[2]);
-    return { width, height, rgb: ppm.subarray(head[0].length, head[0].length + 3 * width * height) };
-  };
-  let side = 0;   // the window's side in pixels: GLUT's initial one, then resize()'s
-  // Everything sent so far is handled, at the window's size, once a colour
-  // toggle and its undoing have both shown; `was` is whether the settled
-  // picture is coloured.
-  const toggleTwice = async (was) => {
-    const now = (p) => p.width === side && p.height === side;
-    xdo('key', 'c');
-    await until('the colours to toggle', () => { const p = pixels(); return now(p) && coloured(p) !== was; });
-    xdo('key', 'c');
-    return until('the colours to toggle back', () => { const p = pixels(); return now(p) && coloured(p) === was && p; });
-  };
-  const desktop = {
-    // Real input through XTEST, to the focused window and the pointer's
-    // place: events sent to a window directly carry no button state, and
-    // GLUT would take a drag for passive motion.
-    key: (name) => xdo('key', name),
-    down: (button) => xdo('mousedown', String(button)),
-    up: (button) => xdo('mouseup', String(button)),
-    move: (x, y) => xdo('mousemove', '--window', id, String(x), String(y)),
-    pixels,
-    // The picture once everything sent so far has been drawn.
-    settle: () => toggleTwice(coloured(pixels())),
-    // The window becomes n x n pixels (GLUT calls the viewer's reshape);
-    // returns the first settled picture at that size. Called on a settled
-    // window: the picture before the resize tells the colouring.
-    async resize(n) {
-      const was = coloured(pixels());
-      if (n === side) return toggleTwice(was);   // xdotool's --sync would wait for a change
-      xdo('windowsize', '--sync', id, String(n), String(n));
-      side = n;
-      return toggleTwice(was);
-    },
-    async close() {
-      if (exited === null) viewer.kill();
-      xvfb.kill();
-      fs.rmSync(dir, { recursive: true, force: true });
-    },
-  };
-  const first = await until('a first frame', () => { const p = pixels(); return p.rgb.some((v) => v > 0) && p; });
-  side = first.width;
-  return desktop;
+  async function started() {
+    const number = await until('Xvfb to start', () => (fs.readFileSync(fdFile, 'utf8').match(/^\d+/) || [null])[0], 60);
+    // The clock stands at the seed's second (no '@', which would start it
+    // there and let it run): a viewer slow to start on a busy machine reads
+    // the same second, and the seed, however late it reads it.
+    const env = { ...process.env, DISPLAY: ':' + number, LD_PRELOAD: FAKETIME, TZ: 'UTC',
+                  FAKETIME: new Date(seed * 1000).toISOString().replace('T', ' ').slice(0, 19),
+                  FAKETIME_DONT_FAKE_MONOTONIC: '1' };
+    viewer = spawn(VIEWER, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let exited = null;
+    viewer.on('exit', (code) => { exited = code; });
+    viewer.stderr.on('data', (d) => { said = (said + d).slice(-2000); });
+    viewer.stdout.resume();
+    const xenv = { ...process.env, DISPLAY: ':' + number };
+    const xdo = (...args) => execFileSync('xdotool', args, { env: xenv }).toString().trim();
+    const id = await until('the viewer window', () => {
+      if (exited !== null) throw new Error(`the desktop viewer exited at start with status ${exited}`);
+      try { return xdo('search', '--onlyvisible', '--name', '^GEO27 TK4 - Solution$').split('\n')[0]; }
+      catch (e) { return null; }
+    }, 60);
+    // No window manager: GLUT's (-1, -1) would leave a row and a column off screen.
+    xdo('windowmove', '--sync', id, '20', '20');
+    xdo('windowfocus', '--sync', id);
+
+    // The window as it is now, its size read from the same capture (binary PPM).
+    const pixels = () => {
+      const ppm = execFileSync('import', ['-window', id, '-depth', '8', 'ppm:-'], { env: xenv, maxBuffer: 1 << 26 });
+      const head = ppm.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+      if (!head) throw new Error('import gave no binary PPM of the window');
+      const width = Number(head[1]), height = Number(head[2]);
+      return { width, height, rgb: ppm.subarray(head[0].length, head[0].length + 3 * width * height) };
+    };
+    let side = 0;   // the window's side in pixels: GLUT's initial one, then resize()'s
+    // Everything sent so far is handled, at the window's size, once a colour
+    // toggle and its undoing have both shown; `was` is whether the settled
+    // picture is coloured.
+    const toggleTwice = async (was) => {
+      const now = (p) => p.width === side && p.height === side;
+      xdo('key', 'c');
+      await until('the colours to toggle', () => { const p = pixels(); return now(p) && coloured(p) !== was; });
+      xdo('key', 'c');
+      return until('the colours to toggle back', () => { const p = pixels(); return now(p) && coloured(p) === was && p; });
+    };
+    const desktop = {
+      // Real input through XTEST, to the focused window and the pointer's
+      // place: events sent to a window directly carry no button state, and
+      // GLUT would take a drag for passive motion.
+      key: (name) => xdo('key', name),
+      down: (button) => xdo('mousedown', String(button)),
+      up: (button) => xdo('mouseup', String(button)),
+      move: (x, y) => xdo('mousemove', '--window', id, String(x), String(y)),
+      pixels,
+      // The picture once everything sent so far has been drawn.
+      settle: () => toggleTwice(coloured(pixels())),
+      // The window becomes n x n pixels (GLUT calls the viewer's reshape);
+      // returns the first settled picture at that size. Called on a settled
+      // window: the picture before the resize tells the colouring.
+      async resize(n) {
+        const was = coloured(pixels());
+        if (n === side) return toggleTwice(was);   // xdotool's --sync would wait for a change
+        xdo('windowsize', '--sync', id, String(n), String(n));
+        side = n;
+        return toggleTwice(was);
+      },
+      async close() { stop(); },
+    };
+    const first = await until('a first frame', () => { const p = pixels(); return p.rgb.some((v) => v > 0) && p; }, 60);
+    side = first.width;
+    return desktop;
+  }
 }
 
 module.exports = { startDesktop, coloured };

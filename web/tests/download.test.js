@@ -58,7 +58,7 @@ for (const [query, clicks, width, base] of [
                                       'Raw height map (.r16 + .json)', 'Mesh (.obj)',
                                       'Mesh for 3-D tools (.glb)', 'Solid for printing (.stl)']);
       for (const id of ['download-width', 'download-base']) {
-        assert.ok(await page.$eval(`label[for="${id}"]`, (l) => l.textContent.includes('(mm)')));
+        assert.ok(await page.$eval(`label:has(> #${id})`, (l) => l.textContent.includes('(mm)')));
       }
       await typeInto(page, '#download-width', width);
       await typeInto(page, '#download-base', base);
@@ -114,7 +114,7 @@ test('the solid\'s fields: 44 px, the page\'s font and colours, labelled in mm, 
         const input = document.getElementById(id);
         const r = input.getBoundingClientRect();
         const style = getComputedStyle(input);
-        const label = document.querySelector(`label[for="${id}"]`);
+        const label = document.querySelector(`label:has(> #${id})`);
         return { height: r.height >= 44, font: style.fontFamily === body.fontFamily && style.fontSize === button.fontSize,
                  colour: style.color === body.color,
                  units: /\(mm\)/.test(label.textContent) && label.contains(input),

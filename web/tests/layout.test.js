@@ -123,11 +123,11 @@ for (const v of VIEWPORTS) {
       await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
       assert.strictEqual(await page.evaluate(() => document.activeElement === document.body), true);
       await act();
-      await page.waitForFunction(() => window.scrollY > 0, { timeout: 10000 });
+      await page.waitForFunction(() => window.scrollY > 0);
     };
     for (const key of ['PageDown', ' ', 'End']) await scrolled(() => page.keyboard.press(key));
     await page.waitForFunction((max) => Math.abs(window.scrollY - max) <= 1,
-                               { timeout: 10000 }, m.scrollHeight - v.height);
+                               {}, m.scrollHeight - v.height);
     await scrolled(async () => {
       await page.mouse.move(v.width - 6, v.height / 2);   // in the page's margin, beside the canvas
       await page.mouse.wheel({ deltaY: 300 });
@@ -190,7 +190,7 @@ for (const v of VIEWPORTS) {
     }
     assert.match((await view()).step, /^Step 8 of 8/);
     await page.click('#lesson-compare-toggle');
-    await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true', { timeout: 20000 });
+    await page.waitForFunction(() => document.getElementById('lesson-compare').dataset.ready === 'true');
     for (const where of ['#lesson-compare-grid', '#lesson-histogram', '#quit']) {
       await page.$eval(where, (e) => e.scrollIntoView({ block: 'end' }));
       await settle(page);

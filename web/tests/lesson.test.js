@@ -4,7 +4,7 @@
 // leaving (the picture as before), a new terrain while open, and the tables
 // against the native build's JSON for the same terrain.
 'use strict';
-const { test, before, after } = require('./browser.js');
+const { test, before, after, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
@@ -141,20 +141,46 @@ test('Play steps once a second and stops at the last step; Pause holds it', asyn
   const page = await openPage(session, '?seed=' + SEED);
   await page.keyboard.press('2');
   await openPanel(page);
-  const t0 = Date.now();
+  // When each step is shown, in the page's own clock, beside a bare timer of
+  // one second started with Play, whose lateness is the machine's own load.
+  await page.evaluate(() => {
+    window.steps = [];
+    const step = document.getElementById('lesson-step');
+    new MutationObserver(() => window.steps.push([performance.now(), step.textContent]))
+      .observe(step, { childList: true, characterData: true, subtree: true });
+    document.getElementById('lesson-play').addEventListener('click', () => {
+      window.late = [];
+      let last = performance.now();
+      const bare = setInterval(() => {
+        const now = performance.now();
+        window.late.push(now - last - 1000);
+        last = now;
+        if (window.late.length === 3) clearInterval(bare);
+      }, 1000);
+      window.steps.push([last, 'Play']);
+    }, { once: true, capture: true });
+  });
   await click(page, '#lesson-play');
   assert.strictEqual(await page.$eval('#lesson-play', (e) => e.textContent), 'Pause');
-  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 4 of 4'),
-                             { timeout: 8000 });
-  const took = Date.now() - t0;
-  assert.ok(took > 2500 && took < 5000, `three steps took ${took} ms`);
+  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 4 of 4')).catch(() => {});
+  await page.waitForFunction(() => window.late.length === 3).catch(() => {});
+  const { steps, late } = await page.evaluate(() => ({ steps: window.steps, late: window.late }));
+  const shown = steps.map(([, text]) => text.slice(0, 11));
+  // From the last step (the terrain on screen), Play starts at once at the first.
+  assert.deepStrictEqual(shown, ['Play', 'Step 1 of 4', 'Step 2 of 4', 'Step 3 of 4', 'Step 4 of 4'], 'the steps Play showed');
+  const slack = 500 + Math.max(0, ...late);
+  for (let k = 1; k < steps.length; k++) {
+    const gap = steps[k][0] - steps[k - 1][0];
+    const [least, most] = k === 1 ? [-1, slack] : [950, 1000 + slack];
+    assert.ok(gap > least && gap < most, `${shown[k]} came ${gap.toFixed(0)} ms after ${shown[k - 1]} ` +
+              `(a bare one-second timer was late by up to ${Math.max(0, ...late).toFixed(0)} ms)`);
+  }
   await new Promise((r) => setTimeout(r, 1500));
   assert.match(await label(page), /^Step 4 of 4/);
   assert.strictEqual(await page.$eval('#lesson-play', (e) => e.textContent), 'Play');
   // From the last step Play starts again at the first; Pause holds the step.
   await click(page, '#lesson-play');
-  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 2 '),
-                             { timeout: 4000 });
+  await page.waitForFunction(() => document.getElementById('lesson-step').textContent.startsWith('Step 2 '));
   await click(page, '#lesson-play');
   const held = await label(page);
   await new Promise((r) => setTimeout(r, 2200));
@@ -167,8 +193,7 @@ test('under reduced motion there is no playing, only stepping', async () => {
   const page = await session.browser.newPage();
   await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
   await page.goto(session.base + '?seed=' + SEED, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0 &&
-                                   window.terrainPage.ready());
+  await drawn(page, { ready: true });
   await openPanel(page);
   assert.strictEqual(await page.$eval('#lesson-play', (e) => e.disabled), true);
   assert.strictEqual(await page.$eval('#lesson-motion', (e) => e.hidden), false);

@@ -2,7 +2,7 @@
 // it opens and draws with the network really gone, a new build at the same
 // address replaces the cached one, it is installable, and it works from a sub-path.
 'use strict';
-const { test } = require('./browser.js');
+const { test, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const http = require('http');
@@ -90,8 +90,6 @@ function underPrefix(prefix, port, { routes = {}, log = null } = {}) {
   });
 }
 
-const drawn = (page) => page.waitForFunction(
-  () => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
 
 async function open(browser, url) {
   const page = await browser.newPage();
@@ -121,7 +119,7 @@ async function controlled(page) {
     navigator.serviceWorker.ready.then(() => true),
     new Promise((r) => setTimeout(() => r(false), 20000))]));
   assert.ok(ready, 'no service worker became active');
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
   assert.strictEqual(await page.$eval('#update', (e) => e.hidden), true);
 }
 
@@ -234,7 +232,7 @@ for (const how of ['Reload now', 'closing and reopening', 'reloading the only ta
       // The reload checks for the new worker; it installs and waits, and the
       // page, still on the old build, says so.
       await reload(page);
-      await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+      await page.waitForSelector('#update:not([hidden]) button');
       assert.strictEqual(await page.$eval('#update', (e) => e.firstChild.textContent.trim()), NOTE);
       assert.strictEqual(await page.$eval('#update button', (e) => e.textContent), 'Reload now');
       assert.deepStrictEqual(await cacheNames(page), [cacheOf(after), cacheOf(before)].sort());
@@ -248,14 +246,14 @@ for (const how of ['Reload now', 'closing and reopening', 'reloading the only ta
         // The worker hands over and has the page load again, from the new build.
         await reload(page);
         await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
-                                   { timeout: 20000 }, cacheOf(after));
+                                   {}, cacheOf(after));
       } else {
         const keep = await session.browser.newPage();   // the browser stays open
         await page.close();
         await keep.close();
         ({ page } = await open(session.browser, base));
         await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
-                                   { timeout: 20000 }, cacheOf(after));
+                                   {}, cacheOf(after));
       }
       assert.deepStrictEqual(await cacheNames(page), [cacheOf(after)]);
       assert.ok((await page.evaluate(() => fetch('page.css').then((r) => r.text()))).endsWith(mark));
@@ -273,17 +271,17 @@ test('with a second tab of the page open, reloads keep the old build, as the not
     rebuild(site);
     const after = versionOf(site);
     await reload(page);
-    await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+    await page.waitForSelector('#update:not([hidden]) button');
     // A second tab opened now is no reload of the only one: both stay on the old build.
     const { page: second } = await open(session.browser, base);
-    await second.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+    await second.waitForFunction(() => navigator.serviceWorker.controller !== null);
     assert.ok(!(await newBuildAnswers(second)), 'a new tab took the new build from under the first');
     assert.ok(!(await newBuildAnswers(page)), 'the first tab was switched to the new build');
     // The user reloads the tab in front, the first one, again and again.
     await page.bringToFront();
     for (let i = 0; i < 2; i++) {
       await reload(page);
-      await page.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+      await page.waitForSelector('#update:not([hidden]) button');
       assert.strictEqual(await page.$eval('#update', (e) => e.firstChild.textContent.trim()), NOTE);
       assert.ok(!(await newBuildAnswers(page)), `reload ${i + 1} with two tabs took the new build`);
       assert.deepStrictEqual(await cacheNames(page), [cacheOf(after), cacheOf(before)].sort());
@@ -291,7 +289,7 @@ test('with a second tab of the page open, reloads keep the old build, as the not
     await second.close();
     await reload(page);
     await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
-                               { timeout: 20000 }, cacheOf(after));
+                               {}, cacheOf(after));
     assert.ok(await newBuildAnswers(page), 'the only tab\'s reload did not take the new build');
     assert.strictEqual(await page.$eval('#update', (e) => e.hidden), true);
     assert.deepStrictEqual(page.errors, []);
@@ -307,7 +305,7 @@ test('a first visit sends each file of the site once: the offline copy revalidat
   try {
     const { page } = await open(session.browser, `http://127.0.0.1:${outer.port}/`);
     await controlled(page);
-    await page.waitForFunction(() => window.terrainPage.ready(), { timeout: 10000 });
+    await page.waitForFunction(() => window.terrainPage.ready());
     const sent = {};
     for (const [address, status] of log) {
       if (status === 200) sent[address] = (sent[address] || 0) + 1;
@@ -377,11 +375,11 @@ test('two copies of the site at two folders of one host keep their offline cache
     // A new build at /b/, taken by a second reload of its only tab: /a/'s copy stays.
     rebuild(sites[1]);
     await reload(b);
-    await b.waitForSelector('#update:not([hidden]) button', { timeout: 20000 });
+    await b.waitForSelector('#update:not([hidden]) button');
     await reload(b);
     const after = versionOf(sites[1]);
     await b.waitForFunction((names) => caches.keys().then((k) => JSON.stringify(k.sort()) === names),
-                            { timeout: 20000 }, JSON.stringify([cacheOf(version, '/a/'), cacheOf(after, '/b/')]));
+                            {}, JSON.stringify([cacheOf(version, '/a/'), cacheOf(after, '/b/')]));
     assert.ok(await newBuildAnswers(b));
     assert.ok(!(await newBuildAnswers(a)));
     await reload(a);

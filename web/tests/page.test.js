@@ -4,7 +4,7 @@
 // is released, the link to the current view, and quitting. All input goes through the
 // browser's own event path (DevTools protocol input events).
 'use strict';
-const { test, before, after } = require('./browser.js');
+const { test, before, after, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const { startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing } = require('./browser.js');
 
@@ -336,7 +336,7 @@ test('Ctrl + wheel over the canvas (a pinch) is Nearer and Farther, a step per 1
   await wheeled.bringToFront();
   const held = await state(wheeled);
   await wheeled.mouse.wheel({ deltaY: 100 });
-  await wheeled.waitForFunction(() => window.scrollY > 0, { timeout: 10000 });
+  await wheeled.waitForFunction(() => window.scrollY > 0);
   const hint = await wheeled.evaluate(() => {
     const h = document.getElementById('wheel-hint');
     const r = h && h.getBoundingClientRect();
@@ -405,7 +405,7 @@ test('the link to this view is short and opens on the same picture', async () =>
   await page.focus('#link');
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   assert.strictEqual(page.url(), address);
-  await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0);
+  await drawn(page);
   const fresh = await state(page);
   assert.ok(same(await picture(page), want), 'the link shows another picture');
   // At another drawing-buffer size it opens on the same state.
@@ -484,6 +484,26 @@ test('after Stop, on a phone and a desktop, "Start again from this view" is on t
   }
   const good = { focus: 'stopped', box: true, again: true };
   assert.deepStrictEqual(where, [good, good, good, good]);
+});
+
+// The stopped viewer hears no key: the arrows, which steered H while it ran,
+// scroll the page again, each the way it points.
+test('after q the arrow keys scroll the page', async () => {
+  const page = await openPage(session, '?seed=' + SEED, { width: 390, height: 844 });
+  await page.keyboard.press('q');
+  await page.waitForFunction(() => window.terrainPage.stopped());
+  const seen = [];
+  for (const [key, from] of [['ArrowDown', 0], ['ArrowUp', 300]]) {
+    await page.evaluate((y) => { document.activeElement.blur(); window.scrollTo(0, y); }, from);
+    await settle(page);
+    const before = await page.evaluate(() => window.scrollY);
+    await page.keyboard.press(key);
+    await settle(page);
+    seen.push([key, before, Math.sign(await page.evaluate(() => window.scrollY) - before)]);
+  }
+  assert.deepStrictEqual(seen, [['ArrowDown', 0, 1], ['ArrowUp', 300, -1]]);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
 });
 
 test('q stops at once: nothing answers, the view stays in the link, the browser has its keys back', async () => {

@@ -60,7 +60,7 @@ for (const [query, clicks, n] of [
       for (const c of clicks) await page.click(c);
       await page.$eval('#download', (e) => e.scrollIntoView());
       // The viewer's size is measured once the group is reached; a refined one once chosen.
-      if (n) await page.click(`label[for="download-size-${n}"]`);
+      if (n) await page.click(`label:has(> #download-size-${n})`);
       else await page.hover('#download button[data-download="png"]');
       const side = n ? 2 ** n + 1 : 2 ** (await page.evaluate(() => window.terrainPage.state().level)) + 1;
       const line = await waitFor(() => page.$eval('#download-sizes', (e) => e.textContent)
@@ -117,7 +117,7 @@ test('1025 a side: a progress bar, and no task of 50 ms on the page while the wo
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
     await page.click('button[data-key="6"]');
     await page.$eval('#download', (e) => e.scrollIntoView());
-    await page.click('label[for="download-size-10"]');
+    await page.click('label:has(> #download-size-10)');
     await page.evaluate(() => {
       window.seenProgress = false;
       window.longTasks = [];

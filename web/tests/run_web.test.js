@@ -1,7 +1,7 @@
 // ./run.sh --web as a user runs it: it builds, serves build-web/site/ on the
 // PORT given, says where, and the page at that address starts the viewer.
 'use strict';
-const { test } = require('./browser.js');
+const { test, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const path = require('path');
 const http = require('http');
@@ -47,7 +47,7 @@ test('./run.sh --web serves the page, and only the page', { timeout: 300000 }, a
     try {
       const page = await session.browser.newPage();
       await page.goto(address);
-      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      await drawn(page);
       assert.strictEqual(await page.title(), 'GEO27 TK4 - Solution');
     } finally {
       await session.close();

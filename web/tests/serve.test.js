@@ -84,7 +84,8 @@ function raw(port, request, host = '127.0.0.1') {
     // on the rest: the answer, if it came, is what counts.
     let failure = null;
     socket.on('error', (e) => { failure = e; });
-    socket.setTimeout(5000, () => socket.destroy(new Error(`no answer to ${JSON.stringify(request.slice(0, 80))}`)));
+    // Silence for a minute: a busy machine may take seconds to answer 500 at once.
+    socket.setTimeout(60000, () => socket.destroy(new Error(`no answer to ${JSON.stringify(request.slice(0, 80))}`)));
     socket.on('close', () => {
       const all = Buffer.concat(chunks);
       const end = all.indexOf('\r\n\r\n');

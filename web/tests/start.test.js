@@ -4,7 +4,7 @@
 // control off; a start without boot.js or with the wasm under another type;
 // and the dark style around an unchanged picture.
 'use strict';
-const { test } = require('./browser.js');
+const { test, drawn } = require('./browser.js');
 const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
@@ -22,7 +22,7 @@ function siteWithout(name) {
 // What the page shows once its start has come to an end, one way or another.
 async function outcome(page) {
   await page.waitForFunction(() => !document.getElementById('failed').hidden ||
-                                   (window.terrainPage && window.terrainPage.frames() > 0), { timeout: 20000 });
+                                   (window.terrainPage && window.terrainPage.frames() > 0));
   return page.evaluate(() => ({
     failed: document.getElementById('failed').hidden ? '' : document.getElementById('failed').textContent,
     // Laid out and in sight, not only in the document.
@@ -79,7 +79,7 @@ test('while the wasm loads the canvas says so; then the note goes', async () => 
                                      document.querySelector('#commands button').checkVisibility());
     assert.ok(await page.$eval('#commands button', (b) => b.disabled), 'a button works before the viewer');
     release();
-    await page.waitForFunction(() => window.terrainPage.frames() > 0);
+    await drawn(page);
     assert.strictEqual(await page.$eval('#loading', (e) => e.hidden), true);
     assert.strictEqual(await page.$eval('#commands button', (b) => b.disabled), false);
   } finally {
@@ -106,7 +106,7 @@ for (const [name, options, wasmType] of DETOURS) {
           ? r.respond({ status: 200, contentType: wasmType, body: wasm }) : r.continue()));
       }
       await page.goto(session.base + '?seed=5');
-      await page.waitForFunction(() => window.terrainPage && window.terrainPage.frames() > 0, { timeout: 20000 });
+      await drawn(page);
       assert.strictEqual(await page.$eval('#failed', (e) => e.hidden), true);
       assert.ok(await page.$eval('#commands button', (b) => !b.disabled && b.checkVisibility()));
       assert.ok(await page.$eval('#top h1', (e) => e.checkVisibility()));
@@ -124,7 +124,7 @@ test('dark mode styles the page around the canvas; the picture is the same', asy
     const dark = await session.browser.newPage();
     await dark.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
     await dark.goto(session.base + '?seed=1767225600');
-    await dark.waitForFunction(() => window.terrainPage.frames() > 0);
+    await drawn(dark);
     const colours = (p) => p.evaluate(() => [getComputedStyle(document.body).backgroundColor,
                                              getComputedStyle(document.body).color]);
     assert.deepStrictEqual(await colours(light), ['rgb(250, 250, 250)', 'rgb(34, 34, 34)']);
@@ -169,10 +169,9 @@ test('the first frame needs one level of requests and one drawing-buffer size; t
     const requests = [];
     cdp.on('Network.requestWillBeSent', (e) => requests.push({ url: e.request.url, initiator: e.initiator.type }));
     await page.goto(session.base + '?seed=5');
-    await page.waitForFunction(() => window.terrainPage && window.terrainPage.ready(), { timeout: 20000 });
+    await page.waitForFunction(() => window.terrainPage && window.terrainPage.ready());
     // The offline copy is asked for once the other features have started.
-    await page.waitForFunction(() => performance.getEntriesByType('resource').some((r) => r.name.endsWith('/install.js')),
-                               { timeout: 20000 });
+    await page.waitForFunction(() => performance.getEntriesByType('resource').some((r) => r.name.endsWith('/install.js')));
     const got = await page.evaluate(() => ({
       firstFrame: performance.getEntriesByName('terrain-first-frame')[0].startTime,
       resources: performance.getEntriesByType('resource').map((r) => [r.name.split('/').pop(), r.startTime]),
