@@ -7,7 +7,6 @@ const { test, before } = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { pathToFileURL } = require('url');
 
 const SITE = path.resolve(process.env.WEB_SITE || path.join(__dirname, '../../build-web/site'));
 const SEED = 1767225600;
@@ -18,7 +17,10 @@ let contract; // site/contract.js
 let chunks = [];
 
 before(async () => {
-  contract = await import(pathToFileURL(path.join(SITE, 'contract.js')));
+  // An ES module in a folder of no package type: imported by its text, as
+  // Node 18 (Debian's) takes a .js file for CommonJS.
+  const text = fs.readFileSync(path.join(SITE, 'contract.js'), 'utf8');
+  contract = await import('data:text/javascript,' + encodeURIComponent(text));
   const imports = {
     env: {
       workerChunk(at, length) { chunks.push(new Uint8Array(worker.memory.buffer, at, length).slice()); },
