@@ -320,7 +320,7 @@ function build(section) {
   section.append(body);
   section.hidden = false;
 
-  ui.toggle.addEventListener('click', () => (open ? leave() : enter()));
+  ui.toggle.addEventListener('click', () => keepPlace(ui.toggle, () => (open ? leave() : enter())));
   ui.first.addEventListener('click', () => { pause(); go(0); });
   ui.back.addEventListener('click', () => { pause(); go(step - 1); });
   ui.forward.addEventListener('click', () => { pause(); go(step + 1); });
@@ -387,6 +387,23 @@ function follow(now) {
     pause();
     go(lastStep());
   }
+}
+
+// Runs change() and scrolls so that `target` (the control pressed) stays where
+// it was on screen: below a narrow page's pinned canvas the open panel
+// scrolls on its own (page.css), so the panel takes what it can and the
+// window the rest.
+function keepPlace(target, change) {
+  const before = target.getBoundingClientRect().top;
+  change();
+  let moved = target.getBoundingClientRect().top - before;
+  const panel = document.getElementById('panel');
+  if (moved && panel.scrollHeight > panel.clientHeight) {
+    const was = panel.scrollTop;
+    panel.scrollTop = was + moved;
+    moved -= panel.scrollTop - was;
+  }
+  if (Math.abs(moved) >= 1) window.scrollBy(0, moved);
 }
 
 function enter() {

@@ -118,7 +118,7 @@ const keyOf = (s) => `${s.rng >>> 0} ${s.level} ${s.h} ${s.mountain}`;
 export function buildCreases(v, lesson) {
   viewer = v;
   panel = lesson;
-  section = el('div', { id: 'lesson-creases', role: 'region', 'aria-labelledby': 'lesson-creases-title' });
+  section = el('section', { id: 'lesson-creases', 'aria-labelledby': 'lesson-creases-title' });
   section.append(el('h3', { id: 'lesson-creases-title' }, 'Where midpoint displacement creases'));
   section.append(el('p', {}, 'A vertex made by the first passes never moves again, and every later vertex ' +
     'starts at the average of its neighbours: the surface bends more across the rows and columns at n/4, n/2 ' +

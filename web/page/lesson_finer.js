@@ -84,7 +84,7 @@ async function measure() {
 export function buildFiner(v, lesson) {
   viewer = v;
   panel = lesson;
-  ui.section = el('div', { id: 'lesson-finer', role: 'region', 'aria-labelledby': 'lesson-finer-title' });
+  ui.section = el('section', { id: 'lesson-finer', 'aria-labelledby': 'lesson-finer-title' });
   ui.section.append(el('h3', { id: 'lesson-finer-title' }, 'Measure it finer'));
   ui.section.append(el('p', {}, `The same terrain continued to ${SIDE} × ${SIDE} vertices (the command line's ` +
     '--refine 10): the same synthesis goes on for more passes and keeps these heights at its vertices. Measured ' +

@@ -98,7 +98,7 @@ export function setMidpointRatio(ratio) {
 export function buildFourier(v, panel) {
   viewer = v;
   lesson = panel;
-  ui.section = el('div', { id: 'lesson-fourier', role: 'region', 'aria-labelledby': 'lesson-fourier-title' });
+  ui.section = el('section', { id: 'lesson-fourier', 'aria-labelledby': 'lesson-fourier-title' });
   ui.section.append(el('h3', { id: 'lesson-fourier-title' }, 'An exact fractal surface beside it'));
   ui.section.append(el('p', {}, 'Fourier filtering makes a surface whose spectrum follows the rule by ' +
     'construction: n × n Gaussian deviates from the same random stream, their 2-D Fourier transform multiplied ' +

@@ -329,9 +329,13 @@ test('with Forward in view, at the bottom edge or the top, the step\'s numbers a
     for (const edge of ['bottom', 'top']) {
       await page.evaluate((at) => {
         const f = document.getElementById('lesson-forward').getBoundingClientRect();
+        // The box that scrolls Forward: the panel, where it scrolls on its own
+        // below a pinned canvas (what shows of it starts at its top), else the window.
+        const panel = document.getElementById('panel');
+        const own = panel.scrollHeight > panel.clientHeight;
         const stage = document.getElementById('stage').getBoundingClientRect();
-        const pinned = document.body.classList.contains('wide') ? 0 : stage.bottom;
-        scrollBy(0, at === 'bottom' ? f.top - innerHeight + 2 : f.bottom - pinned - 2);
+        const pinned = own ? panel.getBoundingClientRect().top : document.body.classList.contains('wide') ? 0 : stage.bottom;
+        (own ? panel : window).scrollBy(0, at === 'bottom' ? f.top - innerHeight + 2 : f.bottom - pinned - 2);
       }, edge);
       await settle(page);
       const forward = await rect(page, '#lesson-forward');
@@ -343,7 +347,9 @@ test('with Forward in view, at the bottom edge or the top, the step\'s numbers a
       const seen = await page.evaluate((viewport) => ['lesson-detail', 'lesson-numbers'].filter((id) => {
         const e = document.getElementById(id);
         const r = e.getBoundingClientRect();
-        const pinned = document.body.classList.contains('wide') ? 0 : document.getElementById('stage').getBoundingClientRect().bottom;
+        const panel = document.getElementById('panel');
+        const pinned = panel.scrollHeight > panel.clientHeight ? panel.getBoundingClientRect().top
+          : document.body.classList.contains('wide') ? 0 : document.getElementById('stage').getBoundingClientRect().bottom;
         const top = document.elementFromPoint(r.left + 2, r.top + 2);
         const bottom = document.elementFromPoint(r.left + 2, r.bottom - 2);
         return r.top >= pinned && r.bottom <= viewport.height && e.contains(top) && e.contains(bottom);
