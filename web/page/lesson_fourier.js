@@ -23,12 +23,17 @@ const terrainKey = (s) => `${s.rng >>> 0} ${s.level} ${s.h} ${s.mountain}`;
 const viewKey = (s) => [terrainKey(s), s.coloured, s.azimuth, s.elevation, s.twist, s.zoom,
                         document.getElementById('canvas').width].join(' ');
 
+// Each picture's figure: a picture joins it once it has its image, since an
+// img with no src is no image at all.
+const figureOf = new Map();
+
 function showImage(img, canvas) {
   canvas.toBlob((blob) => {
     if (!blob) return;
     const url = URL.createObjectURL(blob);
     urls.push(url);
     img.src = url;
+    if (!img.isConnected) figureOf.get(img).prepend(img);
   }, 'image/png');
 }
 
@@ -111,7 +116,8 @@ export function buildFourier(v, panel) {
   const panelOf = (title, id) => {
     const fig = el('figure', { class: 'fourier-panel' });
     const img = el('img', { id, alt: title });
-    fig.append(img, el('figcaption', {}, title));
+    figureOf.set(img, fig);
+    fig.append(el('figcaption', {}, title));
     grid.append(fig);
     return img;
   };

@@ -157,7 +157,7 @@ for (const [what, query] of TERRAINS) {
 
 // The picture of an <img> as RGB, to compare with the canvas's.
 async function imagePixels(page, id) {
-  await page.waitForFunction((i) => { const e = document.getElementById(i); return e.complete && e.naturalWidth > 0; },
+  await page.waitForFunction((i) => { const e = document.getElementById(i); return e && e.complete && e.naturalWidth > 0; },
                              { timeout: 20000 }, id);
   const data = await page.$eval('#' + id, (img) => {
     const c = document.createElement('canvas');
@@ -178,7 +178,7 @@ test('the Fourier surface is drawn by the viewer\'s drawing beside the terrain, 
   const page = await openLesson(`?seed=${SEED}&keys=6mc`);
   await page.click('#lesson-last');
   await settle(page);
-  await page.waitForFunction(() => document.getElementById('lesson-fourier-image').src.startsWith('blob:'));
+  await page.waitForFunction(() => document.getElementById('lesson-fourier-image')?.src.startsWith('blob:'));
   const live = await canvasPixels(page);
   const midpoint = await imagePixels(page, 'lesson-fourier-midpoint');
   const fourier = await imagePixels(page, 'lesson-fourier-image');
