@@ -123,22 +123,26 @@ async function settle(page) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
-// The canvas's pixels, RGB, rows from the top.
-async function canvasPixels(page) {
-  const data = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
+// The pixels, RGB, rows from the top, of what `selector` names: a canvas, or
+// an <img> at its natural size.
+async function pixelsOf(page, selector) {
+  const data = await page.$eval(selector, (e) => {
+    const width = e.naturalWidth ?? e.width, height = e.naturalHeight ?? e.height;
     const copy = document.createElement('canvas');
-    copy.width = c.width;
-    copy.height = c.height;
+    copy.width = width;
+    copy.height = height;
     const g = copy.getContext('2d');
-    g.drawImage(c, 0, 0);
-    const rgba = g.getImageData(0, 0, c.width, c.height).data;
+    g.drawImage(e, 0, 0);
+    const rgba = g.getImageData(0, 0, width, height).data;
     let s = '';
     for (let i = 0; i < rgba.length; i += 4) s += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    return { width: c.width, height: c.height, rgb: btoa(s) };
+    return { width, height, rgb: btoa(s) };
   });
   return { width: data.width, height: data.height, rgb: Buffer.from(data.rgb, 'base64') };
 }
+
+// The canvas's pixels, RGB, rows from the top.
+const canvasPixels = (page) => pixelsOf(page, '#canvas');
 
 // Where the canvas's pixel (x, y) is on the page.
 async function canvasOrigin(page) {
@@ -238,4 +242,4 @@ function test(name, options, fn) {
 const before = (fn, options = {}) => nodeTest.before(fn, { timeout: TIME_LIMIT_MS, ...options });
 const after = (fn, options = {}) => nodeTest.after(fn, { timeout: TIME_LIMIT_MS, ...options });
 
-module.exports = { test, before, after, drawn, WAIT_MS, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, canvasOrigin, differing, SITE };
+module.exports = { test, before, after, drawn, WAIT_MS, terrainExport, seededRandom, startBrowser, openPage, settle, canvasPixels, pixelsOf, canvasOrigin, differing, SITE };

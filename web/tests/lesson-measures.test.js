@@ -7,7 +7,7 @@
 const { test, before, after } = require('./browser.js');
 const assert = require('node:assert');
 const { execFileSync } = require('child_process');
-const { startBrowser, openPage, settle, canvasPixels, differing, terrainExport } = require('./browser.js');
+const { startBrowser, openPage, settle, canvasPixels, pixelsOf, differing, terrainExport } = require('./browser.js');
 
 const AXE = require.resolve('axe-core/axe.min.js');
 const SEED = 1767225600;
@@ -159,18 +159,7 @@ for (const [what, query] of TERRAINS) {
 async function imagePixels(page, id) {
   await page.waitForFunction((i) => { const e = document.getElementById(i); return e && e.complete && e.naturalWidth > 0; },
                              { timeout: 20000 }, id);
-  const data = await page.$eval('#' + id, (img) => {
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const rgba = g.getImageData(0, 0, c.width, c.height).data;
-    let s = '';
-    for (let i = 0; i < rgba.length; i += 4) s += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    return { width: c.width, height: c.height, rgb: btoa(s) };
-  });
-  return { width: data.width, height: data.height, rgb: Buffer.from(data.rgb, 'base64') };
+  return pixelsOf(page, '#' + id);
 }
 
 test('the Fourier surface is drawn by the viewer\'s drawing beside the terrain, which its panel shows as the canvas does',
