@@ -42,16 +42,6 @@ int reachableHValues(const float **values)
     return count;
 }
 
-bool hReachable(float h)
-{
-    const float *values = nullptr;
-    int count = reachableHValues(&values);
-    for (int k = 0; k < count; k++)
-        if (values[k] == h)
-            return true;
-    return false;
-}
-
 bool stepHValue(ViewerState *s, float delta)
 {
     if (!hStepAccepted(s->hValue, delta))

@@ -14,9 +14,6 @@ bool hStepAccepted(float h, float delta);
 // *values (a table of this module's); returns how many: nine, 0.2 to 1.8.
 int reachableHValues(const float **values);
 
-// Whether h is one of them.
-bool hReachable(float h);
-
 // H + delta into s (one float rounding of the double sum) unless refused;
 // true when it changed.
 bool stepHValue(ViewerState *s, float delta);

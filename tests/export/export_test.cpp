@@ -3,6 +3,7 @@
 // and the STL solid's closure, orientation and volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -179,12 +180,14 @@ TEST(ExportLinks, EveryHWithTwoDecimalsOpensAndPrintsBack)
         EXPECT_NE(std::strstr(out, (std::string("&h=") + text + "&").c_str()), nullptr) << out;
     }
     // The floats the keys reach, in full, open as themselves.
+    const float *keys = nullptr;
+    const int keyCount = reachableHValues(&keys);
     for (const char *h : {"0.20000003", "0.40000004", "1.4000001", "1.6000001", "1.8000002"}) {
         LinkRequest r;
         char error[256] = "";
         std::string link = std::string("?seed=1&rng=2&level=3&h=") + h + "&mountain=1&colours=0";
         ASSERT_EQ(parseLink(link.c_str(), &r, error, sizeof error), 0) << link << ": " << error;
-        EXPECT_TRUE(hReachable(r.h)) << h;
+        EXPECT_NE(std::find(keys, keys + keyCount, r.h), keys + keyCount) << h;
     }
 }
 

@@ -6,7 +6,7 @@ import { drawStructurePlot, drawSpectrumPlot, drawHistogramPlot } from './lesson
 import { sig, stepsTable, structureTable, spectrumTable, histogramTable, fillSteps, markStep, fillStructure,
          fillSpectrum, fillHistogram } from './lesson_tables.js';
 import { buildCompare, setOpen as setCompareOpen, compareChanged, stopCompare } from './lesson_compare.js';
-import { buildSpectrum, drawSpectrum, showFiner, showSpectrumEnsemble } from './lesson_spectrum.js';
+import { buildSpectrum, drawSpectrum, showFiner, showSpectrumEnsemble } from './lesson_power.js';
 import { buildFiner, finerChanged, stopFiner } from './lesson_finer.js';
 import { buildCreases, creasesChanged } from './lesson_creases.js';
 import { buildFourier, fourierChanged, setMidpointRatio, stopFourier } from './lesson_fourier.js';
